@@ -1,0 +1,434 @@
+#include "jv_mainwindow.h"
+#include "ui_jv_mainwindow.h"
+
+#include "customzoom.h"
+#include "jv_comm.h"
+#include "jv_cursors.h"
+#include "jv_data.h"
+#include "jvdataset.h"
+#include "pageprinter.h"
+#include "rangeselect.h"
+
+#include <QActionGroup>
+#include <QCheckBox>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QScrollBar>
+#include <QSettings>
+#include <QSignalBlocker>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace {
+const char settingsOrganization[] = "ZEV";
+const char settingsApplication[] = "Jorvel";
+const char settingsGroup[] = "MainWindow";
+const char unitKey[] = "Unit";
+constexpr int scrollableWidth = 500;
+}
+
+// The icon resource sits in a static library; this keeps it linked in.
+static void initResources()
+{
+    Q_INIT_RESOURCE(resources);
+}
+
+JV_MainWindow::JV_MainWindow(QWidget *parent)
+    : QMainWindow(parent), ui(new Ui::JV_MainWindow)
+{
+    initResources();
+    comm = new jv_Comm;
+    version = QStringLiteral("5.0.0");
+
+    titlePalette = QPalette();
+    titlePalette.setBrush(QPalette::All, QPalette::Base, QBrush(Qt::transparent, Qt::SolidPattern));
+
+    portGroup = new QActionGroup(this);
+    setWindowIcon(QIcon(QStringLiteral(":/icons/ZEV.png")));
+
+    ui->setupUi(this);
+
+    ui->plotTitle->setAlignment(Qt::AlignCenter);
+    ui->plotTitle->setText(tr("Jorvel Title"));
+    ui->plotTitle->setPalette(titlePalette);
+    ui->plotTitle->setFont(QFont(QStringLiteral("Times"), 14));
+
+    QCustomPlot *plot = ui->JVPlot;
+    plot->setInteractions(QCP::iRangeZoom | QCP::iSelectItems);
+    plot->axisRect()->setRangeZoomAxes(plot->xAxis, nullptr);
+    plot->setContextMenuPolicy(Qt::CustomContextMenu);
+
+    // The order matters: a press reaches the set, then the cursors, then the zoom.
+    dataSet = new jvDataSet(this);
+    zoom = new customZoom(plot);
+    cursors = new JV_Cursors(plot);
+
+    connect(cursors, &JV_Cursors::cursorChanged, this,
+            QOverload<double>::of(&JV_MainWindow::updateDistance));
+    connect(comm, &jv_Comm::portsChanged, this, &JV_MainWindow::updatePorts);
+    connect(ui->actionOpen_Waveform_from_File, &QAction::triggered, dataSet, &jvDataSet::openFile);
+    connect(ui->actionRetrieve_Waveform_from_JV, &QAction::triggered, this, &JV_MainWindow::getJVData);
+    connect(ui->actionClear_JV_Memory, &QAction::triggered, comm, &jv_Comm::clearJVData);
+    connect(ui->actionZoom_In, &QAction::triggered, this, &JV_MainWindow::zoomArea);
+    connect(comm, &jv_Comm::newData, dataSet, &jvDataSet::handleNewData);
+    connect(ui->dimensionBox, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            [this](int index) { unitChanged(ui->dimensionBox->itemText(index)); });
+    connect(ui->actionSave_Waveform_to_Data_File, &QAction::triggered, this, &JV_MainWindow::saveFile);
+    connect(ui->velocityBox, &QLineEdit::textChanged, this,
+            QOverload<>::of(&JV_MainWindow::updateDistance));
+    connect(ui->velocityBox, &QLineEdit::returnPressed, this,
+            QOverload<>::of(&JV_MainWindow::updateDistance));
+    connect(ui->actionFull_Size, &QAction::triggered, this, &JV_MainWindow::resetZoom);
+    connect(ui->actionPrint, &QAction::triggered, this, &JV_MainWindow::printDialog);
+    connect(ui->actionRefresh_Comm_Ports, &QAction::triggered, comm, &jv_Comm::updatePortList);
+    connect(portGroup, &QActionGroup::triggered, comm, &jv_Comm::setPortName);
+    connect(ui->actionAbout_Jorvel_Software, &QAction::triggered, this, &JV_MainWindow::aboutJV);
+    connect(ui->actionStandard_View, &QAction::triggered, this, &JV_MainWindow::standardView);
+    connect(ui->actionClear_Plot, &QAction::triggered, dataSet, &jvDataSet::clearData);
+    connect(ui->plotTitle, &QLineEdit::textChanged, this, &JV_MainWindow::setTitle);
+    connect(ui->actionSave_All_Waveforms, &QAction::triggered, dataSet, &jvDataSet::bulkSave);
+    connect(ui->actionReset_Vp, &QAction::triggered, this, &JV_MainWindow::resetVelocity);
+    connect(ui->actionSoftware_Manual, &QAction::triggered, this, &JV_MainWindow::openManual);
+
+    standardView();
+    comm->updatePortList();
+    vertScrollBar = new QScrollBar(Qt::Vertical, this);
+    updateDistance(cursors->cursorDistance());
+
+    connect(plot, &QCustomPlot::mousePress, zoom, &customZoom::mousePressEvent);
+    connect(plot, &QCustomPlot::mouseMove, zoom, &customZoom::mouseMoveEvent);
+    connect(plot, &QCustomPlot::mouseRelease, zoom, &customZoom::mouseReleaseEvent);
+
+    auto *columnLayout = new QVBoxLayout;
+    auto *scrollBarLayout = new QVBoxLayout;
+    dataBoxLayout = new QVBoxLayout;
+    ui->gridLayout_2->addLayout(scrollBarLayout, 1, 1);
+    scrollBarLayout->addWidget(vertScrollBar, 0);
+    ui->gridLayout_2->addLayout(columnLayout, 1, 2);
+    columnLayout->addStretch(0);
+    columnLayout->addLayout(dataBoxLayout, 0);
+    columnLayout->addStretch(0);
+
+    ui->gridLayout_2->setRowMinimumHeight(1, 200);
+    ui->gridLayout_2->setColumnMinimumWidth(0, 500);
+
+    ui->horizontalScrollBar->setRange(0, 0);
+    ui->horizontalScrollBar->setPageStep(scrollableWidth);
+    ui->horizontalScrollBar->setFocusPolicy(Qt::StrongFocus);
+    ui->horizontalScrollBar->setSliderPosition(0);
+    vertScrollBar->setRange(0, 0);
+    vertScrollBar->setPageStep(60000);
+    vertScrollBar->setFocusPolicy(Qt::StrongFocus);
+    vertScrollBar->setSliderPosition(0);
+
+    connect(ui->horizontalScrollBar, &QScrollBar::valueChanged, this,
+            &JV_MainWindow::horzScrollBarChanged);
+    connect(plot->xAxis, QOverload<const QCPRange &>::of(&QCPAxis::rangeChanged), this,
+            &JV_MainWindow::xAxisChanged);
+    connect(vertScrollBar, &QScrollBar::valueChanged, this, &JV_MainWindow::vertScrollBarChanged);
+    connect(plot->yAxis, QOverload<const QCPRange &>::of(&QCPAxis::rangeChanged), this,
+            &JV_MainWindow::yAxisChanged);
+
+    restoreUnit();
+}
+
+JV_MainWindow::~JV_MainWindow()
+{
+    storeUnit();
+    // The zoom's rubber band and the records' traces live on the plot, so
+    // they go first, while the plot still stands; the link goes last.
+    delete zoom;
+    delete cursors;
+    delete dataSet;
+    delete comm;
+    delete ui;
+}
+
+void JV_MainWindow::restoreUnit()
+{
+    QSettings settings{QLatin1String(settingsOrganization), QLatin1String(settingsApplication)};
+    settings.beginGroup(QLatin1String(settingsGroup));
+    if (settings.contains(QLatin1String(unitKey)))
+        ui->dimensionBox->setCurrentIndex(int(settings.value(QLatin1String(unitKey)).toUInt() & 0xFFu));
+    settings.endGroup();
+}
+
+void JV_MainWindow::storeUnit()
+{
+    QSettings settings{QLatin1String(settingsOrganization), QLatin1String(settingsApplication)};
+    settings.beginGroup(QLatin1String(settingsGroup));
+    settings.setValue(QLatin1String(unitKey), ui->dimensionBox->currentIndex());
+    settings.endGroup();
+}
+
+QCustomPlot *JV_MainWindow::getPlot() const
+{
+    return ui->JVPlot;
+}
+
+QString JV_MainWindow::getTitle() const
+{
+    return ui->plotTitle->text();
+}
+
+void JV_MainWindow::addDataBox(QWidget *box)
+{
+    dataBoxLayout->addWidget(box, 0, Qt::AlignLeft | Qt::AlignVCenter);
+}
+
+void JV_MainWindow::message(const QString &text)
+{
+    QMessageBox box(this);
+    box.setText(text);
+    box.setStandardButtons(QMessageBox::Ok);
+    box.exec();
+}
+
+// Measurement panel
+
+void JV_MainWindow::updateDistance(double distance)
+{
+    const QString unit = ui->dimensionBox->currentText();
+    double factor = 0.0;
+    if (unit == QLatin1String("meters"))
+        factor = 3.0;
+    else if (unit == QLatin1String("feet"))
+        factor = 9.843;
+    // QString::toDouble always reads a point as the decimal separator; text
+    // that is not a number reads 0.
+    const double velocity = ui->velocityBox->text().toDouble();
+    ui->distanceBox->setText(QString::number(factor * distance * velocity, 'f', 1));
+}
+
+void JV_MainWindow::updateDistance()
+{
+    updateDistance(cursors->cursorDistance());
+}
+
+void JV_MainWindow::unitChanged(QString)
+{
+    updateDistance();
+}
+
+void JV_MainWindow::updateVelocity(double velocity)
+{
+    ui->velocityBox->setText(QString::number(velocity / 1000.0, 'g', 6));
+}
+
+void JV_MainWindow::resetVelocity()
+{
+    jv_data *selected = dataSet->selectedData();
+    if (!selected) {
+        message(tr("No Waveform Selected"));
+        return;
+    }
+    updateVelocity(qint16(selected->getVelocity()));
+}
+
+void JV_MainWindow::updateError(JV_FaultTypes type)
+{
+    QString text;
+    switch (type) {
+    case DeadShort:
+        text = tr("Dead Short");
+        break;
+    case Open:
+        text = tr("Open");
+        break;
+    case Short:
+        text = tr("Short");
+        break;
+    case ResistiveShort:
+        text = tr("Resistive Short");
+        break;
+    default:
+        break;
+    }
+    ui->errorTypteBox->setText(text);
+}
+
+void JV_MainWindow::setTitle(QString title)
+{
+    emit titleChanged(title);
+}
+
+void JV_MainWindow::changeTitle(QString title)
+{
+    ui->plotTitle->setText(title);
+}
+
+void JV_MainWindow::dataRemoved(jv_data *data)
+{
+    QCheckBox *box = data->checkBox();
+    if (box) {
+        dataBoxLayout->removeWidget(box);
+        box->hide();
+    }
+    update();
+}
+
+// Instrument commands
+
+void JV_MainWindow::updatePorts(QList<QSerialPortInfo> *portList)
+{
+    ui->menuCommunications_Port->clear();
+    QAction *last = nullptr;
+    for (const QSerialPortInfo &port : qAsConst(*portList)) {
+        last = ui->menuCommunications_Port->addAction(port.portName());
+        last->setCheckable(true);
+        portGroup->addAction(last);
+    }
+    if (portList->size() == 1) {
+        last->setChecked(true);
+        comm->presetPortName(last->text());
+    }
+}
+
+void JV_MainWindow::getJVData()
+{
+    rangeSelect selection(this);
+    if (selection.getLength() == 0)
+        return;
+    if (selection.getMemType() == QLatin1String("Non-Volatile Memory"))
+        comm->getNVdata(selection.getRegister(), selection.getLength());
+    else if (selection.getMemType() == QLatin1String("Volatile Memory"))
+        comm->getVolData(selection.getRegister(), selection.getLength());
+}
+
+void JV_MainWindow::saveFile()
+{
+    jv_data *selected = dataSet->selectedData();
+    if (selected)
+        selected->saveData();
+    else
+        message(tr("No File Selected"));
+}
+
+void JV_MainWindow::clickSetCursor(QMouseEvent *event)
+{
+    if (dataSet->selectedData() || cursors->isLineSelected())
+        return;
+    if (event->button() == Qt::LeftButton)
+        cursors->placeCursor(0);
+    else if (event->button() == Qt::RightButton)
+        cursors->placeCursor(1);
+}
+
+// Printing, About box and manual
+
+void JV_MainWindow::printDialog()
+{
+    QPrinter printer(QPrinter::ScreenResolution);
+    QPrintDialog dialog(&printer, this);
+    dialog.setWindowTitle(tr("Print Document"));
+    dialog.setOption(QAbstractPrintDialog::PrintSelection);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    // Always landscape, whatever the dialog chose.
+    printer.setPageOrientation(QPageLayout::Landscape);
+    printWidgetPage(&printer, ui->centralWidget);
+}
+
+void JV_MainWindow::aboutJV()
+{
+    QDialog about;
+    about.setWindowTitle(tr("About Jorvel Software"));
+    const QString texts[] = {
+        tr("&copy; 2026 <a href=\"https://www.example.com/\">ZEV Instruments</a>"),
+        tr("Software Version: ") + version,
+        tr("User interface by <a href=\"https://ui.example.org/\">the ZEV software group</a>"),
+        tr("The manual can be downloaded from "
+           "<a href=\"https://www.example.com/downloads/Jorvel_Manual.doc\">the ZEV web site</a>"),
+    };
+    auto *layout = new QVBoxLayout(&about);
+    for (const QString &text : texts) {
+        auto *label = new QLabel(text, &about);
+        label->setAlignment(Qt::AlignCenter);
+        label->setOpenExternalLinks(true);
+        layout->addWidget(label);
+    }
+    about.exec();
+}
+
+void JV_MainWindow::openManual()
+{
+    QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(QStringLiteral("Jorvel_Manual.doc")).absoluteFilePath()));
+}
+
+// Zoom and scrolling
+
+void JV_MainWindow::zoomArea()
+{
+    zoom->setZoomMode(true);
+}
+
+void JV_MainWindow::standardView()
+{
+    QCustomPlot *plot = ui->JVPlot;
+    plot->xAxis->setRangeUpper(500);
+    plot->xAxis->setRangeLower(0);
+    plot->yAxis->setRangeUpper(60000);
+    plot->yAxis->setRangeLower(0);
+    plot->replot(QCustomPlot::rpQueuedRefresh);
+}
+
+void JV_MainWindow::resetZoom()
+{
+    QCustomPlot *plot = ui->JVPlot;
+    plot->rescaleAxes(false);
+    const QCPRange y = plot->yAxis->range();
+    const double margin = 0.05 * (y.upper - y.lower);
+    plot->yAxis->setRangeUpper(y.upper + margin);
+    plot->yAxis->setRangeLower(y.lower - margin);
+    plot->replot(QCustomPlot::rpQueuedRefresh);
+    yFullLower = plot->yAxis->range().lower;
+    yFullUpper = plot->yAxis->range().upper;
+    yAxisChanged(plot->yAxis->range());
+}
+
+void JV_MainWindow::horzScrollBarChanged(int value)
+{
+    QCustomPlot *plot = ui->JVPlot;
+    {
+        const QSignalBlocker blocker(plot->xAxis);
+        plot->xAxis->setRange(value, value + ui->horizontalScrollBar->pageStep());
+    }
+    plot->replot(QCustomPlot::rpQueuedRefresh);
+}
+
+void JV_MainWindow::vertScrollBarChanged(int value)
+{
+    QCustomPlot *plot = ui->JVPlot;
+    {
+        const QSignalBlocker blocker(plot->yAxis);
+        plot->yAxis->setRange(-value, vertScrollBar->pageStep() - value);
+    }
+    plot->replot(QCustomPlot::rpQueuedRefresh);
+}
+
+void JV_MainWindow::xAxisChanged(QCPRange range)
+{
+    const int page = qRound(range.size());
+    // Written with its signals blocked so a narrowing range never moves the view.
+    const QSignalBlocker blocker(ui->horizontalScrollBar);
+    ui->horizontalScrollBar->setPageStep(page);
+    ui->horizontalScrollBar->setRange(0, scrollableWidth - page);
+    ui->horizontalScrollBar->setValue(qRound(range.lower));
+}
+
+void JV_MainWindow::yAxisChanged(QCPRange range)
+{
+    const int page = qRound(range.size());
+    const QSignalBlocker blocker(vertScrollBar);
+    vertScrollBar->setPageStep(page);
+    vertScrollBar->setRange(int(page - yFullUpper), int(-yFullLower));
+    vertScrollBar->setValue(-qRound(range.lower));
+}

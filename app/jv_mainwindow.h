@@ -1,0 +1,101 @@
+#ifndef JV_MAINWINDOW_H
+#define JV_MAINWINDOW_H
+
+#include "jv_faulttypes.h"
+
+#include <QList>
+#include <QMainWindow>
+#include <QPalette>
+#include <QSerialPortInfo>
+#include <QString>
+
+#include <qcustomplot.h>
+
+namespace Ui {
+class JV_MainWindow;
+}
+
+class JV_Cursors;
+class QActionGroup;
+class QMouseEvent;
+class QScrollBar;
+class QVBoxLayout;
+class customZoom;
+class jvDataSet;
+class jv_Comm;
+class jv_data;
+
+/// The one window: title, plot, scroll bars, waveform boxes, measurement
+/// panel and menus; it owns the link, the waveform set, the cursors and the zoom.
+class JV_MainWindow : public QMainWindow
+{
+    Q_OBJECT
+    // The set routes presses that hit no trace to the private clickSetCursor.
+    friend class jvDataSet;
+
+public:
+    explicit JV_MainWindow(QWidget *parent = nullptr);
+    ~JV_MainWindow() override;
+
+    QCustomPlot *getPlot() const;
+    QString getTitle() const;
+    /// Puts a waveform's visibility box into the column right of the plot.
+    void addDataBox(QWidget *box);
+
+    JV_Cursors *getCursors() const { return cursors; }
+    jvDataSet *getDataSet() const { return dataSet; }
+    jv_Comm *getComm() const { return comm; }
+    customZoom *getZoom() const { return zoom; }
+    QScrollBar *verticalBar() const { return vertScrollBar; }
+
+signals:
+    void titleChanged(QString);
+
+private slots:
+    void updateDistance(double distance);
+    void updatePorts(QList<QSerialPortInfo> *portList);
+    void getJVData();
+    void unitChanged(QString);
+    void aboutJV();
+    void saveFile();
+    void zoomArea();
+    void clickSetCursor(QMouseEvent *event);
+    void printDialog();
+    void horzScrollBarChanged(int value);
+    void vertScrollBarChanged(int value);
+    void setTitle(QString);
+
+public slots:
+    void updateVelocity(double);
+    void updateDistance();
+    void resetZoom();
+    void dataRemoved(jv_data *);
+    void xAxisChanged(QCPRange range);
+    void yAxisChanged(QCPRange range);
+    void standardView();
+    void changeTitle(QString);
+    void updateError(JV_FaultTypes);
+    void resetVelocity();
+    void openManual();
+
+private:
+    void restoreUnit();
+    void storeUnit();
+    void message(const QString &text);
+
+    JV_Cursors *cursors = nullptr;
+    Ui::JV_MainWindow *ui;
+    jv_Comm *comm = nullptr;
+    jvDataSet *dataSet = nullptr;
+    customZoom *zoom = nullptr;
+    QVBoxLayout *dataBoxLayout = nullptr;
+    QActionGroup *portGroup = nullptr;
+    QScrollBar *vertScrollBar = nullptr;
+    // Until the first "Full Size" the vertical bar works within the standard view.
+    double yFullLower = 0.0;
+    double yFullUpper = 60000.0;
+    QString version;
+    QPalette titlePalette;
+};
+
+#endif

@@ -1,0 +1,241 @@
+#include "jv_comm.h"
+
+#include <QAction>
+#include <QMessageBox>
+#include <QTimer>
+
+using namespace commandframing;
+
+jv_Comm::jv_Comm()
+    : QObject(nullptr),
+      serial(new QSerialPort),
+      portList(QSerialPortInfo::availablePorts()),
+      rxData(new QByteArray),
+      txData(new QByteArray),
+      dataName(new QString),
+      sendTimer(new QTimer),
+      replyTimer(new QTimer)
+{
+    serial->setBaudRate(QSerialPort::Baud38400, QSerialPort::AllDirections);
+    serial->setStopBits(QSerialPort::OneStop);
+    serial->setDataBits(QSerialPort::Data8);
+    serial->setFlowControl(QSerialPort::NoFlowControl);
+    serial->setParity(QSerialPort::NoParity);
+    // Without a name this opening cannot succeed; the port opens once one is chosen.
+    serial->open(QIODevice::ReadWrite);
+
+    bytesReceived = 0;
+    replyTimer->setTimerType(Qt::CoarseTimer);
+    replyTimer->setInterval(silenceMs);
+    replyTimer->setSingleShot(false);
+    sendTimer->setTimerType(Qt::PreciseTimer);
+
+    connect(serial, &QSerialPort::readyRead, this, &jv_Comm::handleRx);
+    connect(replyTimer, &QTimer::timeout, this, &jv_Comm::commTimeout);
+    connect(sendTimer, &QTimer::timeout, this, &jv_Comm::startSend);
+    connect(serial, &QSerialPort::errorOccurred, this, &jv_Comm::handlePortError);
+}
+
+jv_Comm::~jv_Comm()
+{
+    sendTimer->stop();
+    replyTimer->stop();
+    delete sendTimer;
+    delete replyTimer;
+    delete serial;
+    delete rxData;
+    delete txData;
+    delete dataName;
+}
+
+void jv_Comm::setIntervals(int byteMs, int replySilenceMs)
+{
+    byteInterval = byteMs;
+    replyTimer->setInterval(replySilenceMs);
+}
+
+QString jv_Comm::portName() const
+{
+    return serial->portName();
+}
+
+void jv_Comm::updatePortList()
+{
+    portList = QSerialPortInfo::availablePorts();
+    emit portsChanged(&portList);
+}
+
+void jv_Comm::setPortName(QAction *action)
+{
+    serial->close();
+    serial->setPortName(action->text());
+    if (!serial->open(QIODevice::ReadWrite))
+        showMessage(tr("Unable to Open Serial Port"));
+}
+
+void jv_Comm::presetPortName(QString name)
+{
+    serial->setPortName(name);
+}
+
+bool jv_Comm::startBatch()
+{
+    retryCount = 0;
+    if (serial->portName().isEmpty()) {
+        showMessage(tr("Choose Serial Port"));
+        return false;
+    }
+    return true;
+}
+
+void jv_Comm::queueBatch(CommandKind kind, uchar jvRegister, uchar length)
+{
+    if (!startBatch())
+        return;
+    for (int i = 0; i < length; ++i)
+        pendingRegisters.append(quint8(jvRegister + i));
+    if (!pendingRegisters.isEmpty())
+        sendCommand(kind, pendingRegisters.first());
+}
+
+void jv_Comm::getNVdata(uchar jvRegister)
+{
+    if (startBatch())
+        sendCommand(ReadNV, jvRegister);
+}
+
+void jv_Comm::getNVdata(uchar jvRegister, uchar length)
+{
+    queueBatch(ReadNV, jvRegister, length);
+}
+
+void jv_Comm::getVolData(uchar jvRegister)
+{
+    if (startBatch())
+        sendCommand(ReadVol, jvRegister);
+}
+
+void jv_Comm::getVolData(uchar jvRegister, uchar length)
+{
+    queueBatch(ReadVol, jvRegister, length);
+}
+
+void jv_Comm::clearJVData()
+{
+    sendCommand(ClearMemory, 0);
+}
+
+void jv_Comm::sendCommand(CommandKind kind, uchar jvRegister)
+{
+    currentKind = kind;
+    currentRegister = jvRegister;
+    txData->clear();
+    bytesReceived = 0;
+    rxData->clear();
+    switch (kind) {
+    case ReadNV:
+        stateAfterSend = AwaitNV;
+        break;
+    case ReadVol:
+        stateAfterSend = AwaitVol;
+        break;
+    case ClearMemory:
+        stateAfterSend = AwaitClear;
+        break;
+    }
+    if (kind != ClearMemory) {
+        *dataName = slotName(kind, jvRegister);
+        if (!pendingRegisters.isEmpty())
+            pendingRegisters.removeFirst();
+    }
+    *txData = command(kind, jvRegister);
+    // Opening an open port changes nothing; a port that cannot be opened
+    // shows up as a command without a reply.
+    if (!serial->isOpen())
+        serial->open(QIODevice::ReadWrite);
+    startSend();
+}
+
+void jv_Comm::startSend()
+{
+    sendTimer->stop();
+    if (txData->isEmpty()) {
+        linkState = stateAfterSend;
+        replyTimer->start();
+        return;
+    }
+    linkState = Idle;
+    // The instrument takes one byte at a time: each byte is its own write.
+    if (serial->isOpen())
+        serial->write(txData->constData(), 1);
+    txData->remove(0, 1);
+    sendTimer->start(byteInterval);
+}
+
+void jv_Comm::handleRx()
+{
+    const QByteArray bytes = serial->readAll();
+    replyTimer->stop();
+    if (linkState == Idle)
+        return;
+    rxData->append(bytes);
+    bytesReceived += bytes.size();
+    replyTimer->start();
+}
+
+bool jv_Comm::replyIsValid() const
+{
+    return replyIsPlausible(*rxData);
+}
+
+void jv_Comm::finishReply()
+{
+    linkState = Idle;
+    replyTimer->stop();
+}
+
+void jv_Comm::commTimeout()
+{
+    switch (linkState) {
+    case Idle:
+        return;
+    case AwaitNV:
+    case AwaitVol:
+        if (replyIsValid()) {
+            emit newData(rxData, dataName);
+            finishReply();
+        } else if (retryCount <= 2) {
+            ++retryCount;
+            pendingRegisters.prepend(currentRegister);
+            sendCommand(CommandKind(currentKind), pendingRegisters.first());
+            return;
+        } else {
+            finishReply();
+            showMessage(tr("Communication Error: ") + QString::number(bytesReceived));
+        }
+        if (!pendingRegisters.isEmpty())
+            sendCommand(CommandKind(currentKind), pendingRegisters.first());
+        return;
+    case AwaitClear:
+        finishReply();
+        showMessage(clearSucceeded(*rxData) ? tr("Memory Cleared")
+                                            : tr("Error Clearing Jorvel Memory"));
+        return;
+    }
+}
+
+void jv_Comm::handlePortError(QSerialPort::SerialPortError error)
+{
+    // A vanished device (unplugged adapter, hung-up line) is closed so that
+    // the next command opens it afresh; the missing reply is reported as usual.
+    if (error == QSerialPort::ResourceError)
+        serial->close();
+}
+
+void jv_Comm::showMessage(const QString &text)
+{
+    QMessageBox box;
+    box.setText(text);
+    box.setStandardButtons(QMessageBox::Ok);
+    box.exec();
+}

@@ -1,0 +1,176 @@
+#include "model.h"
+
+#include "rng.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace jvsim {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kBaseline = 30000.0;
+
+// Unit reflection pulse starting at sample `start`: a raised-cosine edge,
+// then an exponential tail. The edge already shows at `start` itself, so a
+// cursor placed there sits on the first sample that moves.
+double pulseShape(double t, double rise, double width)
+{
+    if (t < 0.0)
+        return 0.0;
+    const double tt = t + 0.5;
+    if (tt < rise)
+        return 0.5 * (1.0 - std::cos(kPi * tt / rise));
+    return std::exp(-(tt - rise) / width);
+}
+
+void addPulse(std::vector<double> &y, int start, double amplitude, double rise, double width)
+{
+    for (size_t k = 0; k < y.size(); ++k)
+        y[k] += amplitude * pulseShape(static_cast<double>(k) - start, rise, width);
+}
+
+// Pulses smear and shrink the further they travel.
+double attenuation(double metres) { return std::exp(-metres / 2600.0); }
+double riseFor(double metres) { return 1.2 + metres / 700.0; }
+double widthFor(double metres) { return 2.5 + metres / 260.0; }
+
+} // namespace
+
+bool parseFaultKind(const std::string &word, FaultKind &out)
+{
+    static const struct {
+        const char *token;
+        FaultKind kind;
+    } table[] = {
+        {"open", FaultKind::Open},           {"short", FaultKind::Short},
+        {"deadshort", FaultKind::DeadShort}, {"resistive", FaultKind::Resistive},
+        {"none", FaultKind::None},
+    };
+    for (const auto &e : table) {
+        if (word == e.token) {
+            out = e.kind;
+            return true;
+        }
+    }
+    return false;
+}
+
+const char *faultKindToken(FaultKind k)
+{
+    switch (k) {
+    case FaultKind::DeadShort: return "deadshort";
+    case FaultKind::Open: return "open";
+    case FaultKind::Short: return "short";
+    case FaultKind::Resistive: return "resistive";
+    case FaultKind::None: break;
+    }
+    return "none";
+}
+
+const char *faultKindWords(FaultKind k)
+{
+    switch (k) {
+    case FaultKind::DeadShort: return "dead short";
+    case FaultKind::Open: return "open";
+    case FaultKind::Short: return "short";
+    case FaultKind::Resistive: return "resistive short";
+    case FaultKind::None: break;
+    }
+    return "no fault";
+}
+
+int vpThousandths(double vp) { return static_cast<int>(std::lround(vp * 1000.0)); }
+
+double metresPerSample(int vpT) { return 6.0 * vpT / 1000.0; }
+
+int reflectionSample(const CableModel &m)
+{
+    const double step = metresPerSample(vpThousandths(m.vp));
+    const double d = m.fault == FaultKind::None ? m.lengthM : m.atM;
+    long k = std::lround(d / step);
+    if (k < 1)
+        k = 1; // a reflection cannot coincide with the launch itself
+    if (k > 100000)
+        k = 100000;
+    return kLaunchSample + static_cast<int>(k);
+}
+
+std::string checkModel(const CableModel &m)
+{
+    if (!(m.vp >= 0.30 && m.vp <= 0.99))
+        return "vp must be 0.30..0.99";
+    if (!(m.lengthM > 0.0 && m.lengthM <= 20000.0))
+        return "length must be > 0 and <= 20000 m";
+    if (m.fault != FaultKind::None && !(m.atM > 0.0 && m.atM <= m.lengthM))
+        return "at must be > 0 and <= length";
+    if (reflectionSample(m) > kRecordSamples - 1) {
+        const double maxM = (kRecordSamples - 1 - kLaunchSample) * metresPerSample(vpThousandths(m.vp));
+        char buf[96];
+        std::snprintf(buf, sizeof buf, "reflection beyond the record (max %.0f m at vp %.2f)", maxM, m.vp);
+        return buf;
+    }
+    return std::string();
+}
+
+std::vector<uint16_t> traceSamples(const CableModel &m, int count)
+{
+    if (count < 0)
+        count = 0;
+    Rng shapeRng(mixSeed(m.seed, 0x5A));
+    Rng noise(mixSeed(m.seed, 0x7E));
+
+    // Baseline sits near mid-scale with a little offset and slow wander.
+    const double offset = (shapeRng.uniform() - 0.5) * 600.0;
+    const double wanderAmp = 60.0 + shapeRng.uniform() * 120.0;
+    const double wanderPhase = shapeRng.uniform() * 2.0 * kPi;
+    std::vector<double> y(static_cast<size_t>(count));
+    for (int k = 0; k < count; ++k)
+        y[static_cast<size_t>(k)] = kBaseline + offset + wanderAmp * std::sin(wanderPhase + k / 47.0);
+
+    // Launch pulse, with the usual ringing while the front end settles.
+    addPulse(y, kLaunchSample, 28000.0, 1.2, 3.0);
+    for (int k = kLaunchSample + 4; k < count; ++k) {
+        const double t = k - (kLaunchSample + 4);
+        y[static_cast<size_t>(k)] += 900.0 * std::exp(-t / 5.0) * std::sin(2.0 * kPi * t / 4.5);
+    }
+
+    const int f = reflectionSample(m);
+    const double d = m.fault == FaultKind::None ? m.lengthM : m.atM;
+    const double att = attenuation(d);
+    const double rise = riseFor(d);
+    const double width = widthFor(d);
+    const double base = kBaseline + offset;
+    switch (m.fault) {
+    case FaultKind::Open:
+    case FaultKind::None: // a good cable shows its open far end
+        addPulse(y, f, 24000.0 * att, rise, width);
+        break;
+    case FaultKind::Short:
+        addPulse(y, f, -16000.0 * att, rise, width);
+        break;
+    case FaultKind::DeadShort:
+        // Nearly everything comes back inverted: the dip goes almost to zero.
+        addPulse(y, f, -(base - 900.0), rise, width);
+        break;
+    case FaultKind::Resistive: {
+        addPulse(y, f, -4500.0 * att, rise, width);
+        // Most of the pulse carries on and still finds the open far end.
+        const double stepM = metresPerSample(vpThousandths(m.vp));
+        const int end = kLaunchSample + static_cast<int>(std::lround(m.lengthM / stepM));
+        addPulse(y, end, 17000.0 * attenuation(m.lengthM), riseFor(m.lengthM), widthFor(m.lengthM));
+        break;
+    }
+    }
+
+    std::vector<uint16_t> out(static_cast<size_t>(count));
+    for (int k = 0; k < count; ++k) {
+        const double v = std::round(y[static_cast<size_t>(k)] + 110.0 * noise.gauss());
+        out[static_cast<size_t>(k)] = static_cast<uint16_t>(std::clamp(v, 0.0, 65535.0));
+    }
+    return out;
+}
+
+} // namespace jvsim

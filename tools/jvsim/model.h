@@ -1,0 +1,42 @@
+// Cable model: turns a cable description into a TDR trace.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace jvsim {
+
+// Values are the fault codes the instrument stores in record byte 6.
+enum class FaultKind { DeadShort = 0, Open = 1, Short = 2, None = 3, Resistive = 4 };
+
+bool parseFaultKind(const std::string &word, FaultKind &out);
+const char *faultKindToken(FaultKind k); // "open", "deadshort", ... (as typed on stdin)
+const char *faultKindWords(FaultKind k); // "open", "dead short", ... (for titles)
+
+struct CableModel {
+    double lengthM = 100.0;
+    double vp = 0.66;
+    FaultKind fault = FaultKind::None;
+    double atM = 0.0; // fault distance; ignored for a good cable
+    uint64_t seed = 1;
+};
+
+constexpr int kRecordSamples = 508; // samples held in one 1024-byte record
+constexpr int kLaunchSample = 8;    // where the launch pulse leaves; cursor 1 sits here
+
+// Vp as the instrument stores it (thousandths).
+int vpThousandths(double vp);
+// Metres of cable per sample step: the PC uses 3.0 * 2 * Vp per sample.
+double metresPerSample(int vpT);
+
+// Empty string if the model fits a record, otherwise the reason it does not.
+std::string checkModel(const CableModel &m);
+
+// Sample index of the reflection that cursor 2 marks (fault, or far end of a good cable).
+int reflectionSample(const CableModel &m);
+
+// The acquisition: `count` samples, 0..65535, deterministic from m.seed.
+std::vector<uint16_t> traceSamples(const CableModel &m, int count);
+
+} // namespace jvsim

@@ -1,0 +1,187 @@
+#include "jvdataset.h"
+
+#include "jv_cursors.h"
+#include "jv_data.h"
+#include "jv_mainwindow.h"
+#include "jvdfile.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QMouseEvent>
+
+jvDataSet::jvDataSet(JV_MainWindow *mainWindow)
+    : QObject(mainWindow), plot(mainWindow->getPlot()), mainWindow(mainWindow)
+{
+    connect(this, &jvDataSet::noDataSelected, mainWindow, &JV_MainWindow::clickSetCursor);
+    connect(plot, &QCustomPlot::mousePress, this, &jvDataSet::selectData);
+}
+
+jvDataSet::~jvDataSet()
+{
+    qDeleteAll(dataList);
+}
+
+void jvDataSet::connectRecord(jv_data *record, bool followsTitleField)
+{
+    connect(record, &jv_data::dataRemoved, this, &jvDataSet::dataRemoved);
+    connect(record, &jv_data::setCursors, mainWindow->getCursors(),
+            &JV_Cursors::setCursorPositions);
+    // Only waveforms from the instrument take the title typed in the window;
+    // a file keeps its own.
+    if (followsTitleField)
+        connect(mainWindow, &JV_MainWindow::titleChanged, record, &jv_data::setTitle);
+    connect(record, &jv_data::newTitle, mainWindow, &JV_MainWindow::changeTitle);
+    connect(record, &jv_data::errorType, mainWindow, &JV_MainWindow::updateError);
+}
+
+void jvDataSet::handleNewData(QByteArray *newData, QString *dataName)
+{
+    if (dataList.size() > maxData - 1)
+        return;
+    auto *record = new jv_data(newData, plot, dataName);
+    dataList.append(record);
+    record->setColor(nextColor());
+    connectRecord(record, true);
+    record->setTitle(mainWindow->getTitle());
+    mainWindow->addDataBox(record->checkBox());
+    record->resetCursors();
+    record->emitErrorType();
+    mainWindow->resetZoom();
+}
+
+void jvDataSet::openFile()
+{
+    QFileDialog dialog(mainWindow);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setNameFilter(tr("Jorvel File(*.jvd)"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    openPath(dialog.selectedFiles().constFirst());
+}
+
+void jvDataSet::openPath(const QString &path)
+{
+    QFile file(path);
+    if (dataList.size() < maxData) {
+        auto *record = new jv_data(&file, plot);
+        if (!record->fileReadable()) {
+            // An unreadable file would only give a flat, meaningless trace.
+            const QString reason = file.errorString();
+            delete record;
+            showMessage(tr("Could not open %1: %2").arg(QDir::toNativeSeparators(path), reason));
+        } else {
+            dataList.append(record);
+            mainWindow->addDataBox(record->checkBox());
+            record->setColor(nextColor());
+            connectRecord(record, false);
+            record->resetCursors();
+            record->emitTitle();
+            record->emitErrorType();
+        }
+    }
+    plot->replot(QCustomPlot::rpQueuedRefresh);
+    mainWindow->resetZoom();
+}
+
+void jvDataSet::selectData(QMouseEvent *event)
+{
+    QCoreApplication::processEvents();
+    bool hit = false;
+    for (jv_data *record : qAsConst(dataList)) {
+        if (hit) {
+            record->deselect();
+        } else {
+            record->contextMenu(event);
+            hit = record->isSelected();
+        }
+    }
+    if (hit)
+        return;
+    // A cross cursor means the rubber-band zoom is armed: the press is its.
+    if (plot->cursor().shape() == Qt::CrossCursor)
+        return;
+    emit noDataSelected(event);
+}
+
+jv_data *jvDataSet::selectedData()
+{
+    jv_data *selected = nullptr;
+    for (jv_data *record : qAsConst(dataList)) {
+        if (selected)
+            record->deselect();
+        else if (record->isSelected())
+            selected = record;
+    }
+    return selected;
+}
+
+Qt::GlobalColor jvDataSet::nextColor() const
+{
+    static const Qt::GlobalColor sequence[] = {Qt::red, Qt::blue, Qt::green, Qt::black,
+                                               Qt::cyan, Qt::magenta, Qt::darkYellow};
+    for (Qt::GlobalColor color : sequence) {
+        const QColor wanted(color);
+        const bool taken = std::any_of(dataList.cbegin(), dataList.cend(),
+                                       [&wanted](const jv_data *record) {
+                                           return record->penColor() == wanted;
+                                       });
+        if (!taken)
+            return color;
+    }
+    return Qt::gray;
+}
+
+void jvDataSet::dataRemoved(jv_data *oldData)
+{
+    const bool ours = dataList.removeOne(oldData);
+    mainWindow->dataRemoved(oldData);
+    if (ours) {
+        // The record may be in the middle of delivering its menu's signal, so
+        // it goes later; the set holds it until then so nothing is left over.
+        oldData->setParent(this);
+        oldData->deleteLater();
+    }
+}
+
+void jvDataSet::clearData()
+{
+    while (!dataList.isEmpty())
+        dataList.first()->removeGraph();
+}
+
+void jvDataSet::bulkSave()
+{
+    if (dataList.isEmpty())
+        return;
+    const QString folder = QFileDialog::getExistingDirectory(
+        mainWindow, tr("Select Save Location"), QString(), QFileDialog::ShowDirsOnly);
+    if (folder.isEmpty())
+        return;
+    const QStringList failures = saveAll(folder);
+    if (!failures.isEmpty())
+        showMessage(tr("These waveforms could not be saved:\n%1").arg(failures.join(QLatin1Char('\n'))));
+}
+
+QStringList jvDataSet::saveAll(const QString &folder)
+{
+    const QString base = folder + QLatin1Char('/') + jvdfile::safeFileName(mainWindow->getTitle());
+    QStringList failures;
+    for (int i = 0; i < dataList.size(); ++i) {
+        const QString path = base + QLatin1Char('-') + QString::number(i + 1) + QStringLiteral(".jvd");
+        QString reason;
+        if (!dataList.at(i)->writeFile(path, &reason))
+            failures.append(QDir::toNativeSeparators(path) + QStringLiteral(": ") + reason);
+    }
+    return failures;
+}
+
+void jvDataSet::showMessage(const QString &text)
+{
+    QMessageBox box(mainWindow);
+    box.setText(text);
+    box.setStandardButtons(QMessageBox::Ok);
+    box.exec();
+}

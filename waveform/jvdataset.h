@@ -1,0 +1,56 @@
+#ifndef JVDATASET_H
+#define JVDATASET_H
+
+#include <QList>
+#include <QObject>
+#include <QStringList>
+
+class JV_MainWindow;
+class QCustomPlot;
+class QMouseEvent;
+class jv_data;
+
+/// The waveforms on the plot, at most eight: makes them from instrument
+/// replies and files, colours and connects them, and decides on every press on
+/// the plot whether a trace was hit.
+class jvDataSet : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit jvDataSet(JV_MainWindow *mainWindow);
+    ~jvDataSet() override;
+
+    jv_data *selectedData();
+    Qt::GlobalColor nextColor() const;
+
+    const QList<jv_data *> &records() const { return dataList; }
+    /// Adds the waveform file at path, as "Open Waveform from Data File" does
+    /// once a file is chosen.
+    void openPath(const QString &path);
+    /// Writes every record to folder/<title>-<i>.jvd; returns the files that
+    /// could not be written, each with its reason.
+    QStringList saveAll(const QString &folder);
+
+signals:
+    void noDataSelected(QMouseEvent *);
+
+public slots:
+    void selectData(QMouseEvent *event);
+    void openFile();
+    void dataRemoved(jv_data *oldData);
+    void handleNewData(QByteArray *newData, QString *dataName);
+    void clearData();
+    void bulkSave();
+
+private:
+    void connectRecord(jv_data *record, bool followsTitleField);
+    void showMessage(const QString &text);
+
+    QList<jv_data *> dataList;
+    int maxData = 8;
+    QCustomPlot *plot;
+    JV_MainWindow *mainWindow;
+};
+
+#endif

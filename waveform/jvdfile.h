@@ -1,0 +1,43 @@
+#ifndef JVDFILE_H
+#define JVDFILE_H
+
+#include <QByteArray>
+#include <QString>
+
+class QIODevice;
+
+/// The ".jvd" waveform file: the record text, a line feed, "<Title>" and the
+/// title in UTF-8.
+namespace jvdfile {
+
+extern const char titleMarker[];
+
+struct Contents
+{
+    QByteArray rawText;
+    QString title;
+};
+
+/// The exact bytes of a file holding this record text and title.
+QByteArray fileBytes(const QByteArray &rawText, const QString &title);
+
+/// Reads a file's lines from an open device. A line holding the title marker
+/// gives the title (the last such line wins, read whole whatever its length);
+/// every other line goes into the record text unchanged.
+Contents read(QIODevice &device);
+
+/// Same, from bytes, read as text so that CR LF line ends read as LF.
+Contents parse(const QByteArray &bytes);
+
+/// Writes the file through a save file that replaces the old one only once
+/// everything is written. Returns false with a reason when it could not.
+bool write(const QString &path, const QByteArray &rawText, const QString &title,
+           QString *errorText);
+
+/// A title made fit to stand in a file name on any desktop system: every
+/// character that Windows, macOS or Linux refuses in a name becomes '_'.
+QString safeFileName(const QString &title);
+
+} // namespace jvdfile
+
+#endif
