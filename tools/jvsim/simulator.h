@@ -87,7 +87,6 @@ private:
     bool quit_ = false;
     bool stdinOpen_ = true;
     std::string stdinBuf_;
-    int startClock_ = 0;
     double startMs_ = 0;
 };
 
