@@ -1,0 +1,49 @@
+#include "modalcatcher.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <QTest>
+
+ModalCatcher::ModalCatcher(Handler handler) : handler(std::move(handler))
+{
+    connect(&timer, &QTimer::timeout, this, &ModalCatcher::poll);
+    timer.start(10);
+}
+
+QString modalText(QWidget *modal)
+{
+    if (auto *box = qobject_cast<QMessageBox *>(modal))
+        return box->text();
+    return modal->windowTitle();
+}
+
+void ModalCatcher::poll()
+{
+    QWidget *modal = QApplication::activeModalWidget();
+    if (!modal || modal == lastHandled || !modal->isVisible())
+        return;
+    lastHandled = modal;
+    ++count;
+    if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+        texts.append(box->text());
+        windowTitles.append(box->windowTitle());
+        hadParent.append(box->parentWidget() != nullptr);
+        icons.append(int(box->icon()));
+    }
+    if (handler) {
+        handler(modal);
+        return;
+    }
+    if (auto *box = qobject_cast<QMessageBox *>(modal))
+        box->accept();
+}
+
+bool ModalCatcher::waitFor(int wanted, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (count < wanted && clock.elapsed() < timeoutMs)
+        QTest::qWait(10);
+    return count >= wanted;
+}

@@ -1,0 +1,46 @@
+#ifndef MODALCATCHER_H
+#define MODALCATCHER_H
+
+#include <QObject>
+#include <QStringList>
+#include <QTimer>
+#include <functional>
+
+class QWidget;
+
+/// Watches for modal dialogs while a test runs: every modal window that
+/// appears is handed to the handler (by default: a message box's text is
+/// recorded and the box is accepted). Polls from a timer, which keeps firing
+/// inside the dialog's own event loop.
+class ModalCatcher : public QObject
+{
+    Q_OBJECT
+
+public:
+    using Handler = std::function<void(QWidget *)>;
+
+    /// With no handler: record message boxes' texts and press OK.
+    explicit ModalCatcher(Handler handler = Handler());
+
+    QStringList texts;          ///< text of every message box seen, in order
+    QStringList windowTitles;   ///< their window titles
+    QList<bool> hadParent;      ///< whether each had a parent widget
+    QList<int> icons;           ///< their QMessageBox::Icon
+
+    /// Waits (running the event loop) until `count` modals have been seen.
+    bool waitFor(int count, int timeoutMs = 10000);
+    int seen() const { return count; }
+
+private:
+    void poll();
+
+    Handler handler;
+    QTimer timer;
+    QWidget *lastHandled = nullptr;
+    int count = 0;
+};
+
+/// The text of a message box, or the window title of any other dialog.
+QString modalText(QWidget *modal);
+
+#endif
