@@ -1,0 +1,50 @@
+#!/bin/sh
+# usage: check-install.sh <build folder> <scratch folder>
+set -eu
+build=$1
+scratch=$2
+rm -rf "$scratch"
+mkdir -p "$scratch/prefix" "$scratch/root" "$scratch/package"
+
+status=0
+check() {
+    # check <description> <command...>
+    what=$1; shift
+    if "$@"; then
+        echo "ok: $what"
+    else
+        echo "FAILED: $what"
+        status=1
+    fi
+}
+
+check_tree() {
+    # check_tree <label> <prefix>
+    p=$2
+    check "$1: program installed and executable" test -x "$p/bin/jorvel"
+    check "$1: desktop entry installed" test -f "$p/share/applications/jorvel.desktop"
+    check "$1: desktop entry valid" desktop-file-validate "$p/share/applications/jorvel.desktop"
+    check "$1: desktop entry names the program and icon" \
+        sh -c "grep -qx 'Exec=jorvel' '$p/share/applications/jorvel.desktop' && grep -qx 'Icon=jorvel' '$p/share/applications/jorvel.desktop'"
+    check "$1: icon in the hicolor theme" test -f "$p/share/icons/hicolor/128x128/apps/jorvel.png"
+    check "$1: icon is a 128x128 PNG" \
+        sh -c "file '$p/share/icons/hicolor/128x128/apps/jorvel.png' | grep -q 'PNG image data, 128 x 128'"
+    check "$1: file type for *.jvd" \
+        sh -c "grep -q 'glob pattern=\"\\*.jvd\"' '$p/share/mime/packages/jorvel.xml'"
+}
+
+cmake --install "$build" --prefix "$scratch/prefix" >/dev/null
+check_tree "cmake --install" "$scratch/prefix"
+
+(cd "$scratch/package" && cpack -G DEB --config "$build/CPackConfig.cmake" >/dev/null)
+deb=$(ls "$scratch"/package/jorvel_*.deb)
+dpkg-deb -x "$deb" "$scratch/root"
+check_tree "Debian package" "$scratch/root/usr"
+depends=$(dpkg-deb -f "$deb" Depends)
+echo "package depends on: $depends"
+for lib in libqt5widgets5 libqt5serialport5 libqt5printsupport5 libqcustomplot2.1; do
+    check "package depends on $lib" sh -c "echo '$depends' | grep -q '$lib'"
+done
+check "program in the package finds all its libraries" \
+    sh -c "! ldd '$scratch/root/usr/bin/jorvel' | grep -q 'not found'"
+exit $status
