@@ -1,0 +1,260 @@
+#include "jvdfile.h"
+#include "recordcodec.h"
+#include "recordfixtures.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return file.readAll();
+}
+
+bool writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+/// 300 bytes of title in UTF-8, with two-byte letters straddling every
+/// short-line boundary a reader might use.
+QString longTitle()
+{
+    QString title;
+    for (int i = 0; title.toUtf8().size() < 300; ++i)
+        title += (i % 3 == 0) ? QStringLiteral("\u00e9") : QString::number(i % 10);
+    return title;
+}
+
+} // namespace
+
+class tst_JvdFile : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void fileBytes_data();
+    void fileBytes();
+    void parse_data();
+    void parse();
+    void roundTrip_data();
+    void roundTrip();
+    void crlfReadsLikeLf();
+    void readFromFile();
+    void writeReplacesFile();
+    void failedWrite_data();
+    void failedWrite();
+    void safeFileName_data();
+    void safeFileName();
+};
+
+void tst_JvdFile::fileBytes_data()
+{
+    QTest::addColumn<QByteArray>("rawText");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QByteArray>("bytes");
+
+    QTest::newRow("record with title")
+        << QByteArray("2\n148\n7\n") << QStringLiteral("Cable")
+        << QByteArray("2\n148\n7\n\n<Title>Cable");
+    QTest::newRow("empty title")
+        << QByteArray("2\n148\n7\n") << QString() << QByteArray("2\n148\n7\n\n<Title>");
+    QTest::newRow("title is UTF-8")
+        << QByteArray("1\n") << QStringLiteral("K\u00e4bel \u03a9")
+        << QByteArray("1\n\n<Title>K\xc3\xa4" "bel \xce\xa9");
+    QTest::newRow("record text without final line feed")
+        << QByteArray("2\n148") << QStringLiteral("T") << QByteArray("2\n148\n<Title>T");
+    QTest::newRow("empty record text")
+        << QByteArray() << QStringLiteral("T") << QByteArray("\n<Title>T");
+}
+
+void tst_JvdFile::fileBytes()
+{
+    QFETCH(QByteArray, rawText);
+    QFETCH(QString, title);
+    QFETCH(QByteArray, bytes);
+
+    QCOMPARE(jvdfile::fileBytes(rawText, title), bytes);
+}
+
+void tst_JvdFile::parse_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QByteArray>("rawText");
+    QTest::addColumn<QString>("title");
+
+    QTest::newRow("the writer's own file")
+        << QByteArray("2\n148\n7\n\n<Title>Cable") << QByteArray("2\n148\n7\n\n")
+        << QStringLiteral("Cable");
+    QTest::newRow("no title line")
+        << QByteArray("2\n148\n7\n") << QByteArray("2\n148\n7\n") << QString();
+    QTest::newRow("no title line, no final line feed")
+        << QByteArray("2\n148\n7") << QByteArray("2\n148\n7") << QString();
+    QTest::newRow("marker twice in one line")
+        << QByteArray("1\n<Title>ab<Title>cd") << QByteArray("1\n") << QStringLiteral("abcd");
+    QTest::newRow("text before the marker stays in the title")
+        << QByteArray("1\nx<Title>y") << QByteArray("1\n") << QStringLiteral("xy");
+    QTest::newRow("title line in the middle keeps its line feed")
+        << QByteArray("1\n<Title>T\n2\n") << QByteArray("1\n2\n") << QStringLiteral("T\n");
+    QTest::newRow("last title line wins")
+        << QByteArray("<Title>first\n1\n<Title>second") << QByteArray("1\n")
+        << QStringLiteral("second");
+    QTest::newRow("marker is case-sensitive")
+        << QByteArray("1\n<title>T") << QByteArray("1\n<title>T") << QString();
+    QTest::newRow("empty title")
+        << QByteArray("1\n\n<Title>") << QByteArray("1\n\n") << QString();
+    QTest::newRow("long title comes back whole")
+        << QByteArray("1\n\n<Title>") + longTitle().toUtf8() << QByteArray("1\n\n") << longTitle();
+    QTest::newRow("long record line stays in the record text")
+        << QByteArray("1\n") + QByteArray(120, '7') + "\n<Title>T"
+        << QByteArray("1\n") + QByteArray(120, '7') + "\n" << QStringLiteral("T");
+    QTest::newRow("empty file") << QByteArray() << QByteArray() << QString();
+}
+
+void tst_JvdFile::parse()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QByteArray, rawText);
+    QFETCH(QString, title);
+
+    const jvdfile::Contents contents = jvdfile::parse(bytes);
+    QCOMPARE(contents.rawText, rawText);
+    QCOMPARE(contents.title, title);
+}
+
+void tst_JvdFile::roundTrip_data()
+{
+    QTest::addColumn<QString>("title");
+
+    QTest::newRow("ASCII") << QStringLiteral("Feeder 7, north end");
+    QTest::newRow("letters outside ASCII") << QStringLiteral("Stra\u00dfe \u00c5 \u03a9 \u4e2d\u6587 \U0001F50C");
+    QTest::newRow("empty") << QString();
+    QTest::newRow("300 bytes") << longTitle();
+}
+
+void tst_JvdFile::roundTrip()
+{
+    QFETCH(QString, title);
+
+    const QByteArray rawText = fixtures::recordText(fixtures::Record());
+    const jvdfile::Contents contents = jvdfile::parse(jvdfile::fileBytes(rawText, title));
+    QCOMPARE(contents.title, title);
+    // The line feed before the marker comes back as an empty line of its own.
+    QCOMPARE(contents.rawText, rawText + '\n');
+}
+
+void tst_JvdFile::crlfReadsLikeLf()
+{
+    fixtures::Record record;
+    record.faultCode = 4;
+    record.sample = [](int k) { return quint16(60000 - 13 * k); };
+    const QByteArray lf = jvdfile::fileBytes(fixtures::recordText(record), QStringLiteral("CR LF"));
+    QByteArray crlf = lf;
+    crlf.replace("\n", "\r\n");
+
+    const jvdfile::Contents fromLf = jvdfile::parse(lf);
+    const jvdfile::Contents fromCrlf = jvdfile::parse(crlf);
+    QCOMPARE(fromCrlf.rawText, fromLf.rawText);
+    QCOMPARE(fromCrlf.title, fromLf.title);
+
+    const recordcodec::DecodedRecord a = recordcodec::decodeRecord(fromLf.rawText);
+    const recordcodec::DecodedRecord b = recordcodec::decodeRecord(fromCrlf.rawText);
+    QCOMPARE(b.header, a.header);
+    QCOMPARE(b.samples, a.samples);
+    QCOMPARE(int(b.faultType), int(ResistiveShort));
+    QCOMPARE(int(b.samples.at(507)), 60000 - 13 * 507);
+}
+
+void tst_JvdFile::readFromFile()
+{
+    QTemporaryDir dir;
+    QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
+    const QString path = dir.filePath(QStringLiteral("wave.jvd"));
+    const QByteArray rawText = fixtures::recordText(fixtures::Record());
+    QVERIFY(writeBytes(path, jvdfile::fileBytes(rawText, longTitle())));
+
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::ReadOnly | QIODevice::Text), qPrintable(file.errorString()));
+    const jvdfile::Contents contents = jvdfile::read(file);
+    QCOMPARE(contents.title, longTitle());
+    QCOMPARE(contents.rawText, rawText + '\n');
+}
+
+void tst_JvdFile::writeReplacesFile()
+{
+    QTemporaryDir dir;
+    QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
+    const QString path = dir.filePath(QStringLiteral("wave.jvd"));
+    QVERIFY(writeBytes(path, QByteArray(5000, 'x')));
+
+    QString reason;
+    QVERIFY2(jvdfile::write(path, "2\n148\n7\n", QStringLiteral("Cable"), &reason),
+             qPrintable(reason));
+    QCOMPARE(readAll(path), QByteArray("2\n148\n7\n\n<Title>Cable"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"wave.jvd"});
+}
+
+void tst_JvdFile::failedWrite_data()
+{
+    QTest::addColumn<QString>("relativePath");
+
+    // Root may write anywhere, so the failures come from the path itself.
+    QTest::newRow("folder does not exist") << QStringLiteral("missing/wave.jvd");
+    QTest::newRow("parent is a regular file") << QStringLiteral("old.jvd/wave.jvd");
+    QTest::newRow("path is a folder") << QStringLiteral("folder");
+    QTest::newRow("empty path") << QString();
+}
+
+void tst_JvdFile::failedWrite()
+{
+    QFETCH(QString, relativePath);
+
+    QTemporaryDir dir;
+    QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
+    const QByteArray oldBytes("1\n2\n\n<Title>old");
+    QVERIFY(writeBytes(dir.filePath(QStringLiteral("old.jvd")), oldBytes));
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder")));
+    const QString path = relativePath.isEmpty() ? QString() : dir.filePath(relativePath);
+
+    QString reason;
+    const bool written = jvdfile::write(path, "3\n", QStringLiteral("new"), &reason);
+    QVERIFY2(!written, qPrintable(QStringLiteral("writing %1 succeeded").arg(path)));
+    QVERIFY2(!reason.isEmpty(), "a failed write must give a reason");
+    QCOMPARE(readAll(dir.filePath(QStringLiteral("old.jvd"))), oldBytes);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             (QStringList{"folder", "old.jvd"}));
+    QVERIFY2(QDir(dir.filePath(QStringLiteral("folder"))).isEmpty(),
+             "nothing may be left in the folder");
+}
+
+void tst_JvdFile::safeFileName_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("name");
+
+    QTest::newRow("plain") << QStringLiteral("Feeder 7-north.a") << QStringLiteral("Feeder 7-north.a");
+    QTest::newRow("refused punctuation")
+        << QStringLiteral("a<b>c:d\"e/f\\g|h?i*j") << QStringLiteral("a_b_c_d_e_f_g_h_i_j");
+    QTest::newRow("control characters")
+        << QStringLiteral("a\nb\tc\x7f" "d") << QStringLiteral("a_b_c_d");
+    QTest::newRow("letters outside ASCII stay")
+        << QStringLiteral("K\u00e4bel \u03a9") << QStringLiteral("K\u00e4bel \u03a9");
+    QTest::newRow("empty") << QString() << QString();
+}
+
+void tst_JvdFile::safeFileName()
+{
+    QFETCH(QString, title);
+    QFETCH(QString, name);
+
+    QCOMPARE(jvdfile::safeFileName(title), name);
+}
+
+QTEST_GUILESS_MAIN(tst_JvdFile)
+#include "tst_jvdfile.moc"
