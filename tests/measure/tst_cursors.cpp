@@ -1,0 +1,428 @@
+#include "jv_cursors.h"
+#include "jv_data.h"
+#include "jv_mainwindow.h"
+#include "jvdataset.h"
+#include "measurehelpers.h"
+
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <qcustomplot.h>
+
+#include <memory>
+
+using measure::cursorX;
+using measure::xAt;
+
+namespace {
+
+// A plot whose axis rectangle is 512 pixels wide for the x range 0 to 512:
+// one plot unit per pixel with power-of-two scaling, so a line can stand at
+// an exact pixel distance from the pointer.
+constexpr int leftMargin = 44;
+constexpr int rectWidth = 512;
+
+struct CursorPlot
+{
+    CursorPlot()
+    {
+        plot.axisRect()->setAutoMargins(QCP::msNone);
+        plot.axisRect()->setMargins(QMargins(leftMargin, 20, 44, 40));
+        plot.resize(leftMargin + rectWidth + 44, 400);
+        plot.xAxis->setRange(0, rectWidth);
+        plot.yAxis->setRange(0, 60000);
+        cursors.reset(new JV_Cursors(&plot));
+    }
+
+    bool ready()
+    {
+        return measure::showLaidOut(&plot, &plot) && plot.axisRect()->width() == rectWidth
+               && qFuzzyCompare(plot.xAxis->coordToPixel(0) + 1.0, leftMargin + 1.0);
+    }
+
+    /// Plot x of pixel column px.
+    static double at(double px) { return px - leftMargin; }
+
+    QCustomPlot plot;
+    std::unique_ptr<JV_Cursors> cursors;
+};
+
+const QPoint pointer(300, 200);
+
+} // namespace
+
+class tst_Cursors : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void startPositions();
+    void signedDistance_data();
+    void signedDistance();
+    void grabReach_data();
+    void grabReach();
+    void line1WinsWhenBothInReach_data();
+    void line1WinsWhenBothInReach();
+    void placeCursor_data();
+    void placeCursor();
+
+    void pressOnEmptyPlot_data();
+    void pressOnEmptyPlot();
+    void middlePressMovesNothing();
+    void dragPastPlotEdge();
+    void clickSetCursorStandsAside_data();
+    void clickSetCursorStandsAside();
+    void pressOnTracePlacesNoCursor();
+};
+
+void tst_Cursors::startPositions()
+{
+    QCustomPlot plot;
+    JV_Cursors cursors(&plot);
+
+    QCOMPARE(cursors.cursorLine(0)->objectName(), QStringLiteral("line1"));
+    QCOMPARE(cursors.cursorLine(1)->objectName(), QStringLiteral("line2"));
+    QCOMPARE(cursorX(&cursors, 0), 2.4);
+    QCOMPARE(cursorX(&cursors, 1), 4.0);
+    QCOMPARE(cursors.cursorDistance(), 3.2);
+    QVERIFY2(!cursors.isLineSelected(), "no line may be selected before any press");
+    for (int i = 0; i < 2; ++i) {
+        QCPItemStraightLine *line = cursors.cursorLine(i);
+        QCOMPARE(line->point2->key(), line->point1->key());
+        QVERIFY2(!line->selectable(), "the plot itself must not select a cursor line");
+        QCOMPARE(line->pen().color(), QColor(Qt::blue));
+        QCOMPARE(line->selectedPen().color(), QColor(Qt::red));
+        QCOMPARE(line->pen().widthF(), 3.0);
+    }
+}
+
+void tst_Cursors::signedDistance_data()
+{
+    QTest::addColumn<double>("x1");
+    QTest::addColumn<double>("x2");
+    QTest::addColumn<double>("distance");
+
+    QTest::newRow("cursor 1 right of cursor 2") << 5.0 << 3.0 << -4.0;
+    QTest::newRow("cursor 1 left of cursor 2") << 3.0 << 5.0 << 4.0;
+    QTest::newRow("on top of each other") << 7.0 << 7.0 << 0.0;
+    QTest::newRow("negative positions") << -3.0 << 197.0 << 400.0;
+}
+
+void tst_Cursors::signedDistance()
+{
+    QFETCH(double, x1);
+    QFETCH(double, x2);
+    QFETCH(double, distance);
+
+    QCustomPlot plot;
+    JV_Cursors cursors(&plot);
+    QSignalSpy changed(&cursors, &JV_Cursors::cursorChanged);
+    QVERIFY(changed.isValid());
+
+    cursors.setCursorPositions(x1, x2);
+
+    QCOMPARE(cursorX(&cursors, 0), x1);
+    QCOMPARE(cursorX(&cursors, 1), x2);
+    QCOMPARE(cursors.cursorDistance(), distance);
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(changed.at(0).at(0).toDouble(), distance);
+}
+
+void tst_Cursors::grabReach_data()
+{
+    QTest::addColumn<int>("line");
+    QTest::addColumn<double>("offset");
+    QTest::addColumn<bool>("taken");
+
+    QTest::newRow("line1 under the pointer") << 0 << 0.0 << true;
+    QTest::newRow("line1 2.9 px right") << 0 << 2.9 << true;
+    QTest::newRow("line1 2.9 px left") << 0 << -2.9 << true;
+    QTest::newRow("line1 3.0 px right") << 0 << 3.0 << false;
+    QTest::newRow("line1 3.0 px left") << 0 << -3.0 << false;
+    QTest::newRow("line2 2.9 px right") << 1 << 2.9 << true;
+    QTest::newRow("line2 3.0 px right") << 1 << 3.0 << false;
+}
+
+void tst_Cursors::grabReach()
+{
+    QFETCH(int, line);
+    QFETCH(double, offset);
+    QFETCH(bool, taken);
+
+    CursorPlot f;
+    QVERIFY2(f.ready(), "the plot must be shown with a 512 px axis rectangle");
+    const double lineX = CursorPlot::at(pointer.x() + offset);
+    const double farX = CursorPlot::at(pointer.x() - 100);
+    if (line == 0)
+        f.cursors->setCursorPositions(lineX, farX);
+    else
+        f.cursors->setCursorPositions(farX, lineX);
+
+    measure::press(&f.plot, Qt::LeftButton, pointer);
+    QCOMPARE(f.cursors->cursorLine(line)->selected(), taken);
+    QVERIFY2(!f.cursors->cursorLine(1 - line)->selected(), "the far line must stay unselected");
+
+    const QPoint to = pointer + QPoint(20, 0);
+    measure::move(&f.plot, to, Qt::LeftButton);
+    QCOMPARE(cursorX(f.cursors.get(), line), taken ? CursorPlot::at(to.x()) : lineX);
+    QCOMPARE(cursorX(f.cursors.get(), 1 - line), farX);
+
+    measure::release(&f.plot, Qt::LeftButton, to);
+    QVERIFY2(!f.cursors->isLineSelected(), "a release must drop the line");
+}
+
+void tst_Cursors::line1WinsWhenBothInReach_data()
+{
+    QTest::addColumn<double>("offset1");
+    QTest::addColumn<double>("offset2");
+
+    QTest::newRow("line2 nearer") << 2.5 << 0.5;
+    QTest::newRow("line2 under the pointer") << -2.0 << 0.0;
+    QTest::newRow("both on the same x") << 1.0 << 1.0;
+}
+
+void tst_Cursors::line1WinsWhenBothInReach()
+{
+    QFETCH(double, offset1);
+    QFETCH(double, offset2);
+
+    CursorPlot f;
+    QVERIFY2(f.ready(), "the plot must be shown with a 512 px axis rectangle");
+    const double x2 = CursorPlot::at(pointer.x() + offset2);
+    f.cursors->setCursorPositions(CursorPlot::at(pointer.x() + offset1), x2);
+
+    measure::press(&f.plot, Qt::LeftButton, pointer);
+    QVERIFY2(f.cursors->cursorLine(0)->selected(), "line1 must be taken when both are in reach");
+    QVERIFY2(!f.cursors->cursorLine(1)->selected(), "line2 must not be taken as well");
+
+    const QPoint to = pointer + QPoint(-40, 0);
+    measure::move(&f.plot, to, Qt::LeftButton);
+    QCOMPARE(cursorX(f.cursors.get(), 0), CursorPlot::at(to.x()));
+    QCOMPARE(cursorX(f.cursors.get(), 1), x2);
+    measure::release(&f.plot, Qt::LeftButton, to);
+}
+
+void tst_Cursors::placeCursor_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<int>("start1");   // pixel columns of the lines before the call
+    QTest::addColumn<int>("start2");
+    QTest::addColumn<int>("end1");
+    QTest::addColumn<int>("end2");
+
+    const int p = pointer.x();
+    QTest::newRow("cursor 1 to the pointer") << 0 << p - 50 << p + 50 << p << p + 50;
+    QTest::newRow("cursor 2 to the pointer") << 1 << p - 50 << p + 50 << p - 50 << p;
+    QTest::newRow("cursor 1 refused onto cursor 2") << 0 << p - 50 << p << p - 50 << p;
+    QTest::newRow("cursor 2 refused onto cursor 1") << 1 << p << p + 50 << p << p + 50;
+    QTest::newRow("cursor 1 one px beside cursor 2") << 0 << p - 50 << p + 1 << p << p + 1;
+    QTest::newRow("index 2 changes nothing") << 2 << p - 50 << p + 50 << p - 50 << p + 50;
+    QTest::newRow("index -1 changes nothing") << -1 << p - 50 << p + 50 << p - 50 << p + 50;
+}
+
+void tst_Cursors::placeCursor()
+{
+    QFETCH(int, index);
+    QFETCH(int, start1);
+    QFETCH(int, start2);
+    QFETCH(int, end1);
+    QFETCH(int, end2);
+
+    CursorPlot f;
+    QVERIFY2(f.ready(), "the plot must be shown with a 512 px axis rectangle");
+    f.cursors->setCursorPositions(CursorPlot::at(start1), CursorPlot::at(start2));
+    measure::pointAt(&f.plot, pointer);
+    QSignalSpy changed(f.cursors.get(), &JV_Cursors::cursorChanged);
+    QVERIFY(changed.isValid());
+
+    f.cursors->placeCursor(index);
+
+    QCOMPARE(cursorX(f.cursors.get(), 0), CursorPlot::at(end1));
+    QCOMPARE(cursorX(f.cursors.get(), 1), CursorPlot::at(end2));
+    QVERIFY2(changed.isEmpty(), "placing a cursor leaves the report to the press");
+    QVERIFY2(!f.cursors->isLineSelected(), "placing a cursor selects nothing");
+}
+
+void tst_Cursors::pressOnEmptyPlot_data()
+{
+    QTest::addColumn<int>("buttonCode");
+    QTest::addColumn<int>("offset1");   // pixel columns relative to the pointer
+    QTest::addColumn<int>("offset2");
+    QTest::addColumn<int>("pressed1");  // after the press
+    QTest::addColumn<int>("pressed2");
+    QTest::addColumn<int>("dragged");
+
+    QTest::newRow("left, lines far") << int(Qt::LeftButton) << -100 << 100 << 0 << 100 << 0;
+    QTest::newRow("left, cursor 2 in reach") << int(Qt::LeftButton) << -100 << 2 << 0 << 2 << 0;
+    QTest::newRow("left, exactly on cursor 2") << int(Qt::LeftButton) << -100 << 0 << -100 << 0 << 1;
+    QTest::newRow("right, lines far") << int(Qt::RightButton) << -100 << 100 << -100 << 0 << 1;
+    QTest::newRow("right, cursor 1 in reach") << int(Qt::RightButton) << 2 << 100 << 2 << 0 << 0;
+    QTest::newRow("right, cursor 1 under the pointer") << int(Qt::RightButton) << 0 << 100 << 0 << 100 << 0;
+}
+
+// The real window: the set finds no trace, the window places a cursor under
+// the pointer, and the cursors take the placed line for dragging.
+void tst_Cursors::pressOnEmptyPlot()
+{
+    QFETCH(int, buttonCode);
+    const auto button = Qt::MouseButton(buttonCode);
+    QFETCH(int, offset1);
+    QFETCH(int, offset2);
+    QFETCH(int, pressed1);
+    QFETCH(int, pressed2);
+    QFETCH(int, dragged);
+
+    JV_MainWindow window;
+    QCustomPlot *plot = window.getPlot();
+    JV_Cursors *cursors = window.getCursors();
+    QVERIFY2(measure::showLaidOut(&window, plot), "the window must be exposed");
+    const QPoint p = measure::emptySpot(plot);
+    cursors->setCursorPositions(xAt(plot, p.x() + offset1), xAt(plot, p.x() + offset2));
+    QSignalSpy changed(cursors, &JV_Cursors::cursorChanged);
+    QVERIFY(changed.isValid());
+
+    measure::press(plot, button, p);
+    QCOMPARE(cursorX(cursors, 0), xAt(plot, p.x() + pressed1));
+    QCOMPARE(cursorX(cursors, 1), xAt(plot, p.x() + pressed2));
+    QVERIFY2(cursors->cursorLine(dragged)->selected(), "the expected line must be taken");
+    QVERIFY2(!cursors->cursorLine(1 - dragged)->selected(), "only one line may be taken");
+
+    const QPoint to = p + QPoint(37, 15);
+    measure::move(plot, to, button);
+    QCOMPARE(cursorX(cursors, dragged), xAt(plot, to.x()));
+    const double other = dragged == 0 ? pressed2 : pressed1;
+    QCOMPARE(cursorX(cursors, 1 - dragged), xAt(plot, p.x() + other));
+
+    measure::release(plot, button, to);
+    QVERIFY2(!cursors->isLineSelected(), "the release must drop the line");
+    const double distance = cursors->cursorDistance();
+    QCOMPARE(changed.constLast().at(0).toDouble(), distance);
+    auto *distanceBox = window.findChild<QLineEdit *>(QStringLiteral("distanceBox"));
+    QVERIFY(distanceBox);
+    QCOMPARE(distanceBox->text(), QString::number(3.0 * distance * 0.55, 'f', 1));
+
+    // No moveLine may be left connected: a later move changes and reports nothing.
+    const int reports = changed.count();
+    measure::move(plot, to + QPoint(40, 0), Qt::NoButton);
+    QCOMPARE(changed.count(), reports);
+    QCOMPARE(cursorX(cursors, dragged), xAt(plot, to.x()));
+}
+
+void tst_Cursors::middlePressMovesNothing()
+{
+    JV_MainWindow window;
+    QCustomPlot *plot = window.getPlot();
+    JV_Cursors *cursors = window.getCursors();
+    QVERIFY2(measure::showLaidOut(&window, plot), "the window must be exposed");
+    const QPoint p = measure::emptySpot(plot);
+    measure::pointAt(plot, p);
+    QSignalSpy changed(cursors, &JV_Cursors::cursorChanged);
+    QVERIFY(changed.isValid());
+
+    QTest::mousePress(plot, Qt::MiddleButton, Qt::NoModifier, p);
+    QTest::mouseRelease(plot, Qt::MiddleButton, Qt::NoModifier, p);
+
+    QCOMPARE(cursorX(cursors, 0), 2.4);
+    QCOMPARE(cursorX(cursors, 1), 4.0);
+    QCOMPARE(changed.count(), 2);
+    QCOMPARE(changed.at(0).at(0).toDouble(), 3.2);
+    QCOMPARE(changed.at(1).at(0).toDouble(), 3.2);
+
+    measure::move(plot, p + QPoint(30, 0), Qt::NoButton);
+    QVERIFY2(changed.count() == 2, "a move after the release must not reach moveLine");
+}
+
+void tst_Cursors::dragPastPlotEdge()
+{
+    JV_MainWindow window;
+    QCustomPlot *plot = window.getPlot();
+    JV_Cursors *cursors = window.getCursors();
+    QVERIFY2(measure::showLaidOut(&window, plot), "the window must be exposed");
+    const QPoint p = measure::emptySpot(plot);
+    QSignalSpy changed(cursors, &JV_Cursors::cursorChanged);
+    QVERIFY(changed.isValid());
+
+    measure::press(plot, Qt::LeftButton, p);
+    const QPoint outside(-60, p.y());
+    measure::move(plot, outside, Qt::LeftButton);
+
+    const double x1 = xAt(plot, outside.x());
+    QVERIFY2(x1 < plot->xAxis->range().lower, "the line must follow the pointer out of view");
+    QCOMPARE(cursorX(cursors, 0), x1);
+    QCOMPARE(changed.constLast().at(0).toDouble(), 2.0 * (4.0 - x1));
+    measure::release(plot, Qt::LeftButton, outside);
+}
+
+void tst_Cursors::clickSetCursorStandsAside_data()
+{
+    QTest::addColumn<bool>("withSelectedRecord");
+
+    QTest::newRow("a line is being dragged") << false;
+    QTest::newRow("a record is selected") << true;
+}
+
+// clickSetCursor places nothing while a line is dragged or a record is selected.
+void tst_Cursors::clickSetCursorStandsAside()
+{
+    QFETCH(bool, withSelectedRecord);
+
+    JV_MainWindow window;
+    QCustomPlot *plot = window.getPlot();
+    JV_Cursors *cursors = window.getCursors();
+    QVERIFY2(measure::showLaidOut(&window, plot), "the window must be exposed");
+    const QPoint p = measure::emptySpot(plot);
+    if (withSelectedRecord) {
+        jv_data *record = measure::addReply(&window, measure::flatRecord(30000));
+        QVERIFY(record);
+        plot->replot();
+        record->trace()->setSelection(QCPDataSelection(record->trace()->data()->dataRange()));
+        cursors->setCursorPositions(xAt(plot, p.x() - 100), xAt(plot, p.x() + 100));
+    } else {
+        cursors->setCursorPositions(xAt(plot, p.x() - 100), xAt(plot, p.x()));
+        measure::press(plot, Qt::LeftButton, p);
+        QVERIFY2(cursors->cursorLine(1)->selected(), "the press must take line2");
+    }
+    const double x1 = cursorX(cursors, 0);
+    const double x2 = cursorX(cursors, 1);
+
+    const QPoint elsewhere = p + QPoint(60, 0);
+    measure::pointAt(plot, elsewhere);
+    for (Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton}) {
+        QMouseEvent event(QEvent::MouseButtonPress, elsewhere, plot->mapToGlobal(elsewhere), button,
+                          button, Qt::NoModifier);
+        QVERIFY(QMetaObject::invokeMethod(&window, "clickSetCursor", Q_ARG(QMouseEvent *, &event)));
+    }
+
+    QCOMPARE(cursorX(cursors, 0), x1);
+    QCOMPARE(cursorX(cursors, 1), x2);
+}
+
+void tst_Cursors::pressOnTracePlacesNoCursor()
+{
+    JV_MainWindow window;
+    QCustomPlot *plot = window.getPlot();
+    JV_Cursors *cursors = window.getCursors();
+    QVERIFY2(measure::showLaidOut(&window, plot), "the window must be exposed");
+    jv_data *record = measure::addReply(&window, measure::flatRecord(30000));
+    QVERIFY(record);
+    plot->replot();
+    const QPoint onTrace = measure::pointOnTrace(plot, record, 250);
+    // Cursor 2 stands 2 px beside the press, cursor 1 far away.
+    const double x1 = xAt(plot, onTrace.x() - 120);
+    cursors->setCursorPositions(x1, xAt(plot, onTrace.x() + 2));
+
+    measure::press(plot, Qt::LeftButton, onTrace);
+    QVERIFY2(record->isSelected(), "the press must select the trace");
+    QCOMPARE(cursorX(cursors, 0), x1);
+    QVERIFY2(cursors->cursorLine(1)->selected(), "a line in reach is still taken on a trace");
+
+    const QPoint to = onTrace + QPoint(25, 0);
+    measure::move(plot, to, Qt::LeftButton);
+    QCOMPARE(cursorX(cursors, 1), xAt(plot, to.x()));
+    measure::release(plot, Qt::LeftButton, to);
+}
+
+QTEST_MAIN(tst_Cursors)
+#include "tst_cursors.moc"

@@ -1,0 +1,526 @@
+#include "colormenu.h"
+#include "jv_cursors.h"
+#include "jv_data.h"
+#include "jv_mainwindow.h"
+#include "jvdataset.h"
+#include "measurehelpers.h"
+#include "modalcatcher.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <qcustomplot.h>
+
+namespace {
+
+QLineEdit *titleLine(JV_MainWindow *window)
+{
+    return window->findChild<QLineEdit *>(QStringLiteral("plotTitle"));
+}
+
+/// Triggers the entry of a record's context menu with this text, as a click would.
+bool chooseFromMenu(jv_data *record, const QString &text)
+{
+    const QList<QAction *> actions = record->menu()->popupMenu()->actions();
+    for (QAction *action : actions) {
+        if (action->text() == text) {
+            action->trigger();
+            return true;
+        }
+    }
+    return false;
+}
+
+/// Every file below `root`, as paths relative to it, sorted.
+QStringList filesBelow(const QString &root)
+{
+    QStringList files;
+    QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files.append(QDir(root).relativeFilePath(it.next()));
+    files.sort();
+    return files;
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+/// Three records that differ in velocity and level, so each file can be told apart.
+QVector<fixtures::Record> threeRecords()
+{
+    return {measure::flatRecord(10000, 550), measure::flatRecord(20000, 660),
+            measure::flatRecord(30000, 770)};
+}
+
+} // namespace
+
+class tst_DataSet : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void colourSequence();
+    void colourReuse_data();
+    void colourReuse();
+    void ninthRecordDropped_data();
+    void ninthRecordDropped();
+    void hitTestOrder_data();
+    void hitTestOrder();
+    void replyKeepsSelection();
+    void clearData_data();
+    void clearData();
+    void removedRecordGoesLater();
+    void saveAllNames_data();
+    void saveAllNames();
+    void bulkSaveReportsFailures_data();
+    void bulkSaveReportsFailures();
+    void unreadableFile_data();
+    void unreadableFile();
+    void openDialogTakesExistingFilesOnly();
+};
+
+void tst_DataSet::colourSequence()
+{
+    JV_MainWindow window;
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QList<QColor> expected = {Qt::red,     Qt::blue,    Qt::green,      Qt::black,
+                                    Qt::cyan,    Qt::magenta, Qt::darkYellow, Qt::gray};
+    for (int i = 0; i < expected.size(); ++i) {
+        // Replies and files share one sequence.
+        if (i % 2 == 0) {
+            QVERIFY(measure::addReply(&window, measure::flatRecord(quint16(1000 * (i + 1)))));
+        } else {
+            const QString path = measure::writeRecordFile(dir.path(), QStringLiteral("r%1.jvd").arg(i),
+                                                          measure::flatRecord(quint16(1000 * (i + 1))),
+                                                          QStringLiteral("T"));
+            window.getDataSet()->openPath(path);
+        }
+    }
+    const QList<jv_data *> records = window.getDataSet()->records();
+    QCOMPARE(records.size(), expected.size());
+    for (int i = 0; i < expected.size(); ++i) {
+        QVERIFY2(records.at(i)->penColor() == expected.at(i),
+                 qPrintable(QStringLiteral("record %1 is %2, expected %3")
+                                .arg(i + 1)
+                                .arg(records.at(i)->penColor().name(), expected.at(i).name())));
+        QCOMPARE(records.at(i)->checkBox()->palette().color(QPalette::Active, QPalette::WindowText),
+                 expected.at(i));
+    }
+}
+
+void tst_DataSet::colourReuse_data()
+{
+    QTest::addColumn<int>("loaded");
+    QTest::addColumn<int>("removeIndex");    // -1: none
+    QTest::addColumn<QString>("recolour");   // menu entry chosen on the first record, or empty
+    QTest::addColumn<QColor>("next");
+
+    QTest::newRow("red removed") << 3 << 0 << QString() << QColor(Qt::red);
+    QTest::newRow("blue removed") << 3 << 1 << QString() << QColor(Qt::blue);
+    QTest::newRow("recoloured blue skipped") << 1 << -1 << QStringLiteral("Blue") << QColor(Qt::red);
+    QTest::newRow("recoloured black skipped") << 3 << -1 << QStringLiteral("Black") << QColor(Qt::red);
+}
+
+// After the change one more record is added and, when it takes red, yet another:
+// that one must skip the colours in use.
+void tst_DataSet::colourReuse()
+{
+    QFETCH(int, loaded);
+    QFETCH(int, removeIndex);
+    QFETCH(QString, recolour);
+    QFETCH(QColor, next);
+
+    JV_MainWindow window;
+    jvDataSet *set = window.getDataSet();
+    for (int i = 0; i < loaded; ++i)
+        QVERIFY(measure::addReply(&window, measure::flatRecord(quint16(5000 * (i + 1)))));
+    if (removeIndex >= 0)
+        set->records().at(removeIndex)->removeGraph();
+    if (!recolour.isEmpty())
+        QVERIFY2(chooseFromMenu(set->records().constFirst(), recolour), "the menu entry must exist");
+
+    jv_data *added = measure::addReply(&window, measure::flatRecord(40000));
+    QVERIFY(added);
+    QCOMPARE(added->penColor(), next);
+
+    QList<QColor> inUse;
+    for (const jv_data *record : set->records())
+        inUse.append(record->penColor());
+    jv_data *another = measure::addReply(&window, measure::flatRecord(41000));
+    QVERIFY(another);
+    QVERIFY2(!inUse.contains(another->penColor()),
+             qPrintable(QStringLiteral("%1 is already in use").arg(another->penColor().name())));
+}
+
+void tst_DataSet::ninthRecordDropped_data()
+{
+    QTest::addColumn<bool>("fromFile");
+
+    QTest::newRow("reply") << false;
+    QTest::newRow("file") << true;
+}
+
+void tst_DataSet::ninthRecordDropped()
+{
+    QFETCH(bool, fromFile);
+
+    JV_MainWindow window;
+    QCustomPlot *plot = window.getPlot();
+    jvDataSet *set = window.getDataSet();
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    for (int i = 0; i < 8; ++i)
+        QVERIFY(measure::addReply(&window, measure::flatRecord(quint16(1000 * (i + 1)))));
+    const QList<jv_data *> full = set->records();
+    const int boxes = window.findChildren<QCheckBox *>().size();
+    ModalCatcher catcher;
+
+    if (fromFile) {
+        set->openPath(measure::writeRecordFile(dir.path(), QStringLiteral("ninth.jvd"),
+                                               measure::flatRecord(50000), QStringLiteral("Ninth")));
+    } else {
+        QVERIFY(!measure::addReply(&window, measure::flatRecord(50000), QStringLiteral("NV Slot: 9")));
+    }
+
+    QCOMPARE(set->records(), full);
+    QCOMPARE(plot->graphCount(), 8);
+    QCOMPARE(window.findChildren<QCheckBox *>().size(), boxes);
+    QVERIFY2(catcher.seen() == 0, "a full set drops silently");
+    QVERIFY2(titleLine(&window)->text() != QLatin1String("Ninth"), "the dropped file must not title the plot");
+}
+
+void tst_DataSet::hitTestOrder_data()
+{
+    QTest::addColumn<double>("gapPx");      // the later trace lies this far above the earlier one
+    QTest::addColumn<double>("pressAbove"); // the press lies this far above the earlier trace
+    QTest::addColumn<int>("selected");      // -1: none
+
+    QTest::newRow("both in reach, press on the later") << 2.0 << 2.0 << 0;
+    QTest::newRow("both in reach, press on the earlier") << 2.0 << 0.0 << 0;
+    QTest::newRow("only the later in reach") << 12.0 << 12.0 << 1;
+    QTest::newRow("only the earlier in reach") << 12.0 << 0.0 << 0;
+    QTest::newRow("neither in reach") << 12.0 << 30.0 << -1;
+}
+
+void tst_DataSet::hitTestOrder()
+{
+    QFETCH(double, gapPx);
+    QFETCH(double, pressAbove);
+    QFETCH(int, selected);
+
+    JV_MainWindow window;
+    QCustomPlot *plot = window.getPlot();
+    QVERIFY2(measure::showLaidOut(&window, plot), "the window must be exposed");
+    const double unitsPerPx = 60000.0 / plot->axisRect()->height();
+    const auto earlierLevel = quint16(30000);
+    jv_data *earlier = measure::addReply(&window, measure::flatRecord(earlierLevel));
+    jv_data *later = measure::addReply(&window, measure::flatRecord(quint16(earlierLevel + qRound(gapPx * unitsPerPx))));
+    QVERIFY(earlier && later);
+    window.standardView();
+    plot->replot();
+    QVERIFY2(qAbs(plot->yAxis->coordToPixel(earlierLevel) - measure::pointOnTrace(plot, later, 0).y() - gapPx) < 0.6,
+             "the traces must lie the wanted gap apart");
+
+    const double x1 = measure::cursorX(window.getCursors(), 0);
+    const QPoint at(qRound(plot->xAxis->coordToPixel(250)),
+                    qRound(plot->yAxis->coordToPixel(earlierLevel) - pressAbove));
+    measure::click(plot, Qt::LeftButton, at);
+
+    QCOMPARE(earlier->isSelected(), selected == 0);
+    QCOMPARE(later->isSelected(), selected == 1);
+    if (selected < 0)
+        QCOMPARE(measure::cursorX(window.getCursors(), 0), measure::xAt(plot, at.x()));
+    else
+        QCOMPARE(measure::cursorX(window.getCursors(), 0), x1);
+}
+
+void tst_DataSet::replyKeepsSelection()
+{
+    JV_MainWindow window;
+    QCustomPlot *plot = window.getPlot();
+    QVERIFY2(measure::showLaidOut(&window, plot), "the window must be exposed");
+    jv_data *first = measure::addReply(&window, measure::flatRecord(20000));
+    QVERIFY(first);
+    plot->replot();
+    measure::click(plot, Qt::LeftButton, measure::pointOnTrace(plot, first, 200));
+    QVERIFY2(first->isSelected(), "the click must select the trace");
+
+    jv_data *second = measure::addReply(&window, measure::flatRecord(40000));
+    QVERIFY(second);
+
+    QVERIFY2(first->isSelected(), "a reply must not take the selection away");
+    QVERIFY2(!second->isSelected(), "a new record arrives unselected");
+    QCOMPARE(window.getDataSet()->selectedData(), first);
+}
+
+void tst_DataSet::clearData_data()
+{
+    QTest::addColumn<int>("loaded");
+
+    QTest::newRow("empty set") << 0;
+    QTest::newRow("three records") << 3;
+    QTest::newRow("full set") << 8;
+}
+
+void tst_DataSet::clearData()
+{
+    QFETCH(int, loaded);
+
+    JV_MainWindow window;
+    jvDataSet *set = window.getDataSet();
+    QCustomPlot *plot = window.getPlot();
+    for (int i = 0; i < loaded; ++i)
+        QVERIFY(measure::addReply(&window, measure::flatRecord(quint16(1000 * (i + 1)))));
+    const QList<jv_data *> before = set->records();
+    QList<QPointer<QCheckBox>> boxes;
+    QList<jv_data *> removed;
+    for (jv_data *record : before) {
+        boxes.append(record->checkBox());
+        connect(record, &jv_data::dataRemoved, this, [&removed](jv_data *r) { removed.append(r); });
+    }
+    const double x1 = measure::cursorX(window.getCursors(), 0);
+    const double x2 = measure::cursorX(window.getCursors(), 1);
+
+    set->clearData();
+
+    QCOMPARE(removed, before);
+    QVERIFY(set->records().isEmpty());
+    QCOMPARE(plot->graphCount(), 0);
+    for (const QPointer<QCheckBox> &box : qAsConst(boxes))
+        QVERIFY2(!box || (box->isHidden() && !measure::layoutHolding(&window, box)),
+                 "a cleared record's box must leave the column");
+    QCOMPARE(measure::cursorX(window.getCursors(), 0), x1);
+    QCOMPARE(measure::cursorX(window.getCursors(), 1), x2);
+}
+
+void tst_DataSet::removedRecordGoesLater()
+{
+    JV_MainWindow window;
+    jvDataSet *set = window.getDataSet();
+    QVERIFY(measure::addReply(&window, measure::flatRecord(10000)));
+    QPointer<jv_data> record = measure::addReply(&window, measure::flatRecord(20000));
+    QVERIFY(record);
+    QPointer<QCheckBox> box = record->checkBox();
+    QVERIFY2(measure::layoutHolding(&window, box), "the box must sit in the column");
+
+    QVERIFY2(chooseFromMenu(record, QStringLiteral("Remove from Plot")), "the menu entry must exist");
+
+    QVERIFY2(record, "the record must outlive the signal that removed it");
+    QCOMPARE(set->records().size(), 1);
+    QVERIFY2(!set->records().contains(record.data()), "the removed record must leave the set");
+    QVERIFY2(!box || (box->isHidden() && !measure::layoutHolding(&window, box)),
+             "the removed record's box must leave the column");
+
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY2(record.isNull(), "the removed record must be deleted once deferred deletes run");
+    QCOMPARE(window.getPlot()->graphCount(), 1);
+}
+
+void tst_DataSet::saveAllNames_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<int>("removeIndex");
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QList<int>>("records"); // which of the three records each file holds
+
+    const QList<int> all = {0, 1, 2};
+    QTest::newRow("plain title") << QStringLiteral("Cable") << -1
+                                 << QStringList{"Cable-1.jvd", "Cable-2.jvd", "Cable-3.jvd"} << all;
+    QTest::newRow("empty title") << QString() << -1 << QStringList{"-1.jvd", "-2.jvd", "-3.jvd"} << all;
+    QTest::newRow("second of three removed") << QStringLiteral("Cable") << 1
+                                             << QStringList{"Cable-1.jvd", "Cable-2.jvd"} << QList<int>{0, 2};
+    QTest::newRow("climbing title") << QStringLiteral("../../evil") << -1
+                                    << QStringList{".._.._evil-1.jvd", ".._.._evil-2.jvd", ".._.._evil-3.jvd"} << all;
+    QTest::newRow("absolute title") << QStringLiteral("/tmp/evil") << 0
+                                    << QStringList{"_tmp_evil-1.jvd", "_tmp_evil-2.jvd"} << QList<int>{1, 2};
+    QTest::newRow("separators and colon") << QStringLiteral("a\\b/c:d") << -1
+                                          << QStringList{"a_b_c_d-1.jvd", "a_b_c_d-2.jvd", "a_b_c_d-3.jvd"} << all;
+    QTest::newRow("every refused character") << QStringLiteral("<>:\"/\\|?*") << 2
+                                             << QStringList{"_________-1.jvd", "_________-2.jvd"} << QList<int>{0, 1};
+    QTest::newRow("control characters") << QStringLiteral("tab\there\x01") << 2
+                                        << QStringList{"tab_here_-1.jvd", "tab_here_-2.jvd"} << QList<int>{0, 1};
+}
+
+void tst_DataSet::saveAllNames()
+{
+    QFETCH(QString, title);
+    QFETCH(int, removeIndex);
+    QFETCH(QStringList, names);
+    QFETCH(QList<int>, records);
+
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const QString folder = root.filePath(QStringLiteral("a/b/F"));
+    QVERIFY(QDir().mkpath(folder));
+
+    JV_MainWindow window;
+    titleLine(&window)->setText(title);
+    QCOMPARE(window.getTitle(), title);
+    const QVector<fixtures::Record> made = threeRecords();
+    for (const fixtures::Record &record : made)
+        QVERIFY(measure::addReply(&window, record));
+    if (removeIndex >= 0)
+        window.getDataSet()->records().at(removeIndex)->removeGraph();
+
+    const QStringList failures = window.getDataSet()->saveAll(folder);
+    QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QLatin1Char('\n'))));
+
+    QStringList expected;
+    for (const QString &name : names)
+        expected.append(QStringLiteral("a/b/F/") + name);
+    QCOMPARE(filesBelow(root.path()), expected);
+    for (int i = 0; i < names.size(); ++i) {
+        const QByteArray bytes = readAll(QDir(folder).filePath(names.at(i)));
+        QCOMPARE(bytes, measure::replyRecordText(made.at(records.at(i))) + "\n<Title>" + title.toUtf8());
+    }
+}
+
+void tst_DataSet::bulkSaveReportsFailures_data()
+{
+    QTest::addColumn<bool>("folderVanishes");
+    QTest::addColumn<QStringList>("blocked");  // names taken by folders
+    QTest::addColumn<QStringList>("failing");
+    QTest::addColumn<QStringList>("written");
+
+    const QStringList all = {"Cable-1.jvd", "Cable-2.jvd", "Cable-3.jvd"};
+    QTest::newRow("all written") << false << QStringList() << QStringList() << all;
+    QTest::newRow("folder gone") << true << QStringList() << all << QStringList();
+    QTest::newRow("second name is a folder") << false << QStringList{"Cable-2.jvd"}
+                                             << QStringList{"Cable-2.jvd"}
+                                             << QStringList{"Cable-1.jvd", "Cable-3.jvd"};
+}
+
+// Runs the real bulk save: the folder dialog is answered with a folder, which
+// in one case is removed between the answer and the writing.
+void tst_DataSet::bulkSaveReportsFailures()
+{
+    QFETCH(bool, folderVanishes);
+    QFETCH(QStringList, blocked);
+    QFETCH(QStringList, failing);
+    QFETCH(QStringList, written);
+
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const QString folder = root.filePath(QStringLiteral("F"));
+    QVERIFY(QDir().mkpath(folder));
+    for (const QString &name : blocked)
+        QVERIFY(QDir(folder).mkdir(name));
+
+    JV_MainWindow window;
+    titleLine(&window)->setText(QStringLiteral("Cable"));
+    for (const fixtures::Record &record : threeRecords())
+        QVERIFY(measure::addReply(&window, record));
+
+    QString caption;
+    ModalCatcher catcher([&](QWidget *modal) {
+        if (auto *dialog = qobject_cast<QFileDialog *>(modal)) {
+            caption = dialog->windowTitle();
+            dialog->setDirectory(folder);
+            // Through QDialog: the file dialog checks the choice in its own accept().
+            static_cast<QDialog *>(dialog)->accept();
+            if (folderVanishes)
+                QDir(folder).removeRecursively();
+        } else if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+            box->accept();
+        }
+    });
+    window.getDataSet()->bulkSave();
+
+    QCOMPARE(caption, QStringLiteral("Select Save Location"));
+    QCOMPARE(catcher.texts.size(), failing.isEmpty() ? 0 : 1);
+    QCOMPARE(catcher.seen(), failing.isEmpty() ? 1 : 2);
+    for (const QString &name : failing)
+        QVERIFY2(catcher.texts.constFirst().contains(name),
+                 qPrintable(QStringLiteral("the report must name %1").arg(name)));
+    for (const QString &name : written) {
+        QVERIFY2(!catcher.texts.value(0).contains(name),
+                 qPrintable(QStringLiteral("the report must not name %1").arg(name)));
+        QVERIFY2(QFileInfo(QDir(folder).filePath(name)).isFile(),
+                 qPrintable(QStringLiteral("%1 must be written").arg(name)));
+    }
+    if (folderVanishes)
+        QVERIFY2(filesBelow(root.path()).isEmpty(), "nothing may be written anywhere else");
+}
+
+void tst_DataSet::unreadableFile_data()
+{
+    QTest::addColumn<QString>("relativePath");
+
+    QTest::newRow("missing file") << QStringLiteral("nowhere/missing.jvd");
+    QTest::newRow("a folder") << QStringLiteral("folder.jvd");
+}
+
+void tst_DataSet::unreadableFile()
+{
+    QFETCH(QString, relativePath);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder.jvd")));
+    const QString path = dir.filePath(relativePath);
+
+    JV_MainWindow window;
+    QCustomPlot *plot = window.getPlot();
+    jv_data *loaded = measure::addReply(&window, measure::flatRecord(20000));
+    QVERIFY(loaded);
+    const QCPRange fitted = plot->yAxis->range();
+    window.standardView();
+    titleLine(&window)->setText(QStringLiteral("Kept"));
+
+    ModalCatcher catcher;
+    window.getDataSet()->openPath(path);
+
+    QCOMPARE(catcher.texts.size(), 1);
+    QVERIFY2(catcher.texts.constFirst().contains(QDir::toNativeSeparators(path)),
+             qPrintable(QStringLiteral("the message must name the file: ") + catcher.texts.constFirst()));
+    QVERIFY2(catcher.hadParent.constFirst(), "the message belongs to the window");
+    QCOMPARE(window.getDataSet()->records(), QList<jv_data *>{loaded});
+    QCOMPARE(plot->graphCount(), 1);
+    QCOMPARE(window.getTitle(), QStringLiteral("Kept"));
+    QCOMPARE(plot->yAxis->range().lower, fitted.lower);
+    QCOMPARE(plot->yAxis->range().upper, fitted.upper);
+}
+
+void tst_DataSet::openDialogTakesExistingFilesOnly()
+{
+    JV_MainWindow window;
+    QCustomPlot *plot = window.getPlot();
+    plot->xAxis->setRange(100, 200);
+    QFileDialog::FileMode mode = QFileDialog::AnyFile;
+    QStringList filters;
+    ModalCatcher catcher([&](QWidget *modal) {
+        if (auto *dialog = qobject_cast<QFileDialog *>(modal)) {
+            mode = dialog->fileMode();
+            filters = dialog->nameFilters();
+            dialog->reject();
+        }
+    });
+
+    QAction *open = window.findChild<QAction *>(QStringLiteral("actionOpen_Waveform_from_File"));
+    QVERIFY(open);
+    open->trigger();
+
+    QCOMPARE(catcher.seen(), 1);
+    QCOMPARE(mode, QFileDialog::ExistingFile);
+    QCOMPARE(filters, QStringList{QStringLiteral("Jorvel File(*.jvd)")});
+    QVERIFY(window.getDataSet()->records().isEmpty());
+    QCOMPARE(plot->xAxis->range().lower, 100.0);
+    QCOMPARE(plot->xAxis->range().upper, 200.0);
+}
+
+QTEST_MAIN(tst_DataSet)
+#include "tst_dataset.moc"
