@@ -4,7 +4,7 @@
 set -u
 
 PACKAGES="g++ make cmake pkg-config qtbase5-dev libqt5serialport5-dev libqcustomplot-dev \
-xvfb xauth xfonts-base fonts-dejavu-core desktop-file-utils dpkg-dev file poppler-utils"
+xvfb xauth x11-utils xfonts-base fonts-dejavu-core desktop-file-utils dpkg-dev file poppler-utils"
 
 say() { printf 'setup: %s\n' "$*"; }
 fail() { printf 'setup: error: %s\n' "$*" >&2; exit 1; }
