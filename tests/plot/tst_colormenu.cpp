@@ -1,0 +1,462 @@
+// A waveform's context menu: its colour check marks, the three plain entries
+// reaching the record, and opening it with a right press on the trace.
+
+#include "plothelpers.h"
+
+#include "colormenu.h"
+#include "jv_cursors.h"
+#include "jv_data.h"
+#include "jv_mainwindow.h"
+#include "jvdataset.h"
+#include "modalcatcher.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QMenu>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using namespace plottest;
+
+Q_DECLARE_METATYPE(Qt::GlobalColor)
+
+namespace {
+
+QAction *entry(jv_data *record, const QString &text)
+{
+    const QList<QAction *> actions = record->menu()->popupMenu()->actions();
+    for (QAction *action : actions) {
+        if (action->text() == text)
+            return action;
+    }
+    return nullptr;
+}
+
+/// The checked colour entries, joined with "+"; empty when none is checked.
+QString checkMarks(jv_data *record)
+{
+    QStringList checked;
+    const QList<QAction *> actions = record->menu()->popupMenu()->actions();
+    for (QAction *action : actions) {
+        if (action->isChecked())
+            checked.append(action->text());
+    }
+    return checked.join(QLatin1Char('+'));
+}
+
+Qt::GlobalColor colourOf(const QString &name)
+{
+    if (name == QLatin1String("Red"))
+        return Qt::red;
+    if (name == QLatin1String("Blue"))
+        return Qt::blue;
+    if (name == QLatin1String("Green"))
+        return Qt::green;
+    return Qt::black;
+}
+
+} // namespace
+
+class tst_ColorMenu : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void entries();
+    void noCheckMarkAtFirst();
+    void colourChoices_data();
+    void colourChoices();
+    void plainEntriesKeepChecks_data();
+    void plainEntriesKeepChecks();
+    void menusAreIndependent();
+    void removeFromOpenMenu();
+    void saveReachesRecord_data();
+    void saveReachesRecord();
+    void resetCursorsReachesRecord();
+    void rightPressOpensThatMenu_data();
+    void rightPressOpensThatMenu();
+    void nearbyTracesOpenFirstMenu_data();
+    void nearbyTracesOpenFirstMenu();
+    void escapeClosesMenu();
+
+private:
+    bool pick(jv_data *record, const QString &text);
+
+    std::unique_ptr<JV_MainWindow> window;
+    QCustomPlot *plot = nullptr;
+};
+
+void tst_ColorMenu::initTestCase()
+{
+    qRegisterMetaType<Qt::GlobalColor>();
+}
+
+void tst_ColorMenu::init()
+{
+    window.reset(new JV_MainWindow);
+    plot = window->getPlot();
+}
+
+void tst_ColorMenu::cleanup()
+{
+    while (QWidget *popup = QApplication::activePopupWidget())
+        popup->close();
+    window.reset();
+    plot = nullptr;
+}
+
+bool tst_ColorMenu::pick(jv_data *record, const QString &text)
+{
+    QAction *action = entry(record, text);
+    if (!action)
+        return false;
+    action->trigger();
+    return true;
+}
+
+void tst_ColorMenu::entries()
+{
+    jv_data *record = loadWaveform(*window, ramp(1000, 3000));
+    QVERIFY2(record && record->menu(), "the waveform has no menu");
+
+    QStringList texts;
+    QStringList checkable;
+    const QList<QAction *> actions = record->menu()->popupMenu()->actions();
+    for (QAction *action : actions) {
+        texts.append(action->isSeparator() ? QStringLiteral("-") : action->text());
+        if (action->isCheckable())
+            checkable.append(action->text());
+    }
+    QCOMPARE(texts, (QStringList{"Red", "Blue", "Green", "Black", "-", "Save Waveform Data",
+                                 "Reset Cursors", "-", "Remove from Plot"}));
+    QCOMPARE(checkable, (QStringList{"Red", "Blue", "Green", "Black"}));
+}
+
+// The set gives the first four waveforms exactly the menu's four colours;
+// still no menu checks anything.
+void tst_ColorMenu::noCheckMarkAtFirst()
+{
+    const QList<QColor> colours{Qt::red, Qt::blue, Qt::green, Qt::black};
+    for (int i = 0; i < colours.size(); ++i) {
+        jv_data *record = loadWaveform(*window, flat(5000 + 10000 * i));
+        QVERIFY2(record, "the waveform was not added");
+        QCOMPARE(record->penColor(), colours.at(i));
+        QVERIFY2(checkMarks(record).isEmpty(),
+                 qPrintable(QStringLiteral("waveform %1 starts with %2 checked").arg(i).arg(checkMarks(record))));
+    }
+}
+
+void tst_ColorMenu::colourChoices_data()
+{
+    QTest::addColumn<QStringList>("picks");
+
+    QTest::newRow("Red") << QStringList{"Red"};
+    QTest::newRow("Green twice") << QStringList{"Green", "Green"};
+    QTest::newRow("Blue after Red") << QStringList{"Red", "Blue"};
+    QTest::newRow("every colour, then back to the first")
+        << QStringList{"Black", "Green", "Blue", "Red", "Black"};
+    QTest::newRow("Red three times after Blue") << QStringList{"Blue", "Red", "Red", "Red"};
+}
+
+// After each pick exactly the picked colour is checked, newColor carries it
+// (also when it was checked already) and the trace is drawn in it.
+void tst_ColorMenu::colourChoices()
+{
+    QFETCH(QStringList, picks);
+
+    // The second waveform is blue, so a trace that did not follow would show.
+    QVERIFY2(loadWaveform(*window, flat(10000)), "the first waveform was not added");
+    jv_data *record = loadWaveform(*window, flat(20000));
+    QVERIFY2(record, "the second waveform was not added");
+    QSignalSpy colours(record->menu(), &colorMenu::newColor);
+    QVERIFY(colours.isValid());
+
+    for (int i = 0; i < picks.size(); ++i) {
+        const QString &name = picks.at(i);
+        QVERIFY2(pick(record, name), qPrintable(name));
+        QCOMPARE(checkMarks(record), name);
+        QCOMPARE(colours.size(), i + 1);
+        QCOMPARE(colours.last().at(0).value<Qt::GlobalColor>(), colourOf(name));
+        QCOMPARE(record->penColor(), QColor(colourOf(name)));
+        QCOMPARE(record->trace()->selectionDecorator()->pen().color(), QColor(colourOf(name)));
+    }
+}
+
+void tst_ColorMenu::plainEntriesKeepChecks_data()
+{
+    QTest::addColumn<QString>("colour");    // picked first, or empty
+    QTest::addColumn<QString>("plain");
+    QTest::addColumn<int>("removes");
+    QTest::addColumn<int>("saves");
+    QTest::addColumn<int>("resets");
+
+    QTest::newRow("save after Green") << "Green" << "Save Waveform Data" << 0 << 1 << 0;
+    QTest::newRow("reset after Green") << "Green" << "Reset Cursors" << 0 << 0 << 1;
+    QTest::newRow("remove after Green") << "Green" << "Remove from Plot" << 1 << 0 << 0;
+    QTest::newRow("reset with nothing checked") << "" << "Reset Cursors" << 0 << 0 << 1;
+    QTest::newRow("save with nothing checked") << "" << "Save Waveform Data" << 0 << 1 << 0;
+}
+
+void tst_ColorMenu::plainEntriesKeepChecks()
+{
+    QFETCH(QString, colour);
+    QFETCH(QString, plain);
+    QFETCH(int, removes);
+    QFETCH(int, saves);
+    QFETCH(int, resets);
+
+    jv_data *record = loadWaveform(*window, flat(20000));
+    QVERIFY2(record, "the waveform was not added");
+    if (!colour.isEmpty())
+        QVERIFY2(pick(record, colour), qPrintable(colour));
+    colorMenu *menu = record->menu();
+    QSignalSpy colours(menu, &colorMenu::newColor);
+    QSignalSpy removed(menu, &colorMenu::deleteGraph);
+    QSignalSpy saved(menu, &colorMenu::saveData);
+    QSignalSpy reset(menu, &colorMenu::resetCursors);
+    QVERIFY(colours.isValid() && removed.isValid() && saved.isValid() && reset.isValid());
+    // "Save Waveform Data" asks for a file name; cancel it.
+    ModalCatcher catcher([](QWidget *modal) { static_cast<QDialog *>(modal)->reject(); });
+
+    QVERIFY2(pick(record, plain), qPrintable(plain));
+
+    QCOMPARE(checkMarks(record), colour);
+    QCOMPARE(colours.size(), 0);
+    QCOMPARE(removed.size(), removes);
+    QCOMPARE(saved.size(), saves);
+    QCOMPARE(reset.size(), resets);
+    QCOMPARE(catcher.seen(), saves);
+}
+
+void tst_ColorMenu::menusAreIndependent()
+{
+    jv_data *first = loadWaveform(*window, flat(10000), QStringLiteral("NV Slot: 1"));
+    jv_data *second = loadWaveform(*window, flat(20000), QStringLiteral("NV Slot: 2"));
+    QVERIFY2(first && second, "the waveforms were not added");
+    QSignalSpy secondColours(second->menu(), &colorMenu::newColor);
+    QVERIFY(secondColours.isValid());
+
+    QVERIFY(pick(second, QStringLiteral("Green")));
+    QVERIFY(pick(first, QStringLiteral("Black")));
+
+    QCOMPARE(checkMarks(first), QStringLiteral("Black"));
+    QCOMPARE(checkMarks(second), QStringLiteral("Green"));
+    QCOMPARE(secondColours.size(), 1);
+    QCOMPARE(first->penColor(), QColor(Qt::black));
+    QCOMPARE(second->penColor(), QColor(Qt::green));
+
+    QVERIFY(pick(first, QStringLiteral("Red")));
+    QCOMPARE(checkMarks(second), QStringLiteral("Green"));
+}
+
+// Chosen with the mouse from the open menu: the menu is still delivering its
+// signal when the record leaves, so the record may only go afterwards.
+void tst_ColorMenu::removeFromOpenMenu()
+{
+    QVERIFY2(showLaidOut(*window), "the plot was not laid out");
+    jv_data *gone = loadWaveform(*window, flat(15000), QStringLiteral("NV Slot: 1"));
+    jv_data *kept = loadWaveform(*window, flat(45000), QStringLiteral("NV Slot: 2"));
+    QVERIFY2(gone && kept, "the waveforms were not added");
+    window->standardView();
+    plot->replot();
+    QPointer<jv_data> goneGuard(gone);
+    QPointer<QMenu> menu(gone->menu()->popupMenu());
+    QPointer<QCheckBox> box(gone->checkBox());
+    QPointer<QCPGraph> trace(gone->trace());
+
+    mouse(plot, QEvent::MouseButtonPress, Qt::RightButton, Qt::RightButton, pixelOf(plot, 250, 15000));
+    QVERIFY2(menu->isVisible(), "the right press did not open the menu");
+    QAction *remove = entry(gone, QStringLiteral("Remove from Plot"));
+    QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(remove).center());
+
+    QVERIFY2(!menu->isVisible(), "the menu stayed open");
+    QCOMPARE(window->getDataSet()->records(), QList<jv_data *>{kept});
+    QVERIFY2(trace.isNull(), "the trace is still on the plot");
+    QCOMPARE(plot->graphCount(), 1);
+    QCOMPARE(plot->graph(0), kept->trace());
+    QVERIFY2(box.isNull() || box->isHidden(), "the removed waveform's box is still shown");
+    QVERIFY2(!goneGuard.isNull(), "the record was destroyed while its menu was delivering");
+
+    QTRY_VERIFY2(goneGuard.isNull(), "the removed record was never destroyed");
+    QVERIFY2(menu.isNull(), "the removed record's menu outlived it");
+    // The rest carries on: the kept waveform's menu still works.
+    QVERIFY(pick(kept, QStringLiteral("Black")));
+    QCOMPARE(kept->penColor(), QColor(Qt::black));
+}
+
+void tst_ColorMenu::saveReachesRecord_data()
+{
+    QTest::addColumn<bool>("chooseFile");
+
+    QTest::newRow("dialog cancelled") << false;
+    QTest::newRow("file chosen") << true;
+}
+
+void tst_ColorMenu::saveReachesRecord()
+{
+    QFETCH(bool, chooseFile);
+
+    jv_data *record = loadWaveform(*window, ramp(1000, 3000));
+    QVERIFY2(record, "the waveform was not added");
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("saved.jvd"));
+    QStringList captions;
+    ModalCatcher catcher([&](QWidget *modal) {
+        captions.append(modalText(modal));
+        auto *dialog = qobject_cast<QFileDialog *>(modal);
+        if (dialog && chooseFile) {
+            dialog->selectFile(path);
+            // QFileDialog's own accept is protected; through QDialog it still runs.
+            static_cast<QDialog *>(dialog)->accept();
+        } else {
+            static_cast<QDialog *>(modal)->reject();
+        }
+    });
+
+    QVERIFY(pick(record, QStringLiteral("Save Waveform Data")));
+
+    QCOMPARE(captions, QStringList{QStringLiteral("Save Jorvel Data")});
+    QFile saved(path);
+    QCOMPARE(saved.exists(), chooseFile);
+    if (chooseFile) {
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QVERIFY2(saved.readAll().startsWith(record->recordText()), "the file does not hold the record");
+    }
+}
+
+// Each menu puts the cursors back where its own waveform stored them.
+void tst_ColorMenu::resetCursorsReachesRecord()
+{
+    fixtures::Record a = flat(10000);
+    a.cursor1 = 10;
+    a.cursor2 = 100;
+    fixtures::Record b = flat(20000);
+    b.cursor1 = 40;
+    b.cursor2 = 250;
+    jv_data *first = loadWaveform(*window, a, QStringLiteral("NV Slot: 1"));
+    jv_data *second = loadWaveform(*window, b, QStringLiteral("NV Slot: 2"));
+    QVERIFY2(first && second, "the waveforms were not added");
+    JV_Cursors *cursors = window->getCursors();
+
+    cursors->setCursorPositions(200, 300);
+    QVERIFY(pick(first, QStringLiteral("Reset Cursors")));
+    QCOMPARE(lineX(cursors->cursorLine(0)), 10.0);
+    QCOMPARE(lineX(cursors->cursorLine(1)), 100.0);
+
+    QVERIFY(pick(second, QStringLiteral("Reset Cursors")));
+    QCOMPARE(lineX(cursors->cursorLine(0)), 40.0);
+    QCOMPARE(lineX(cursors->cursorLine(1)), 250.0);
+}
+
+void tst_ColorMenu::rightPressOpensThatMenu_data()
+{
+    QTest::addColumn<int>("target");
+
+    QTest::newRow("first waveform") << 0;
+    QTest::newRow("second waveform") << 1;
+}
+
+// The press returns with the hit waveform's menu open (it does not block),
+// selects that waveform only and places no cursor.
+void tst_ColorMenu::rightPressOpensThatMenu()
+{
+    QFETCH(int, target);
+
+    QVERIFY2(showLaidOut(*window), "the plot was not laid out");
+    const QList<int> levels{15000, 45000};
+    QList<jv_data *> records;
+    for (int level : levels) {
+        records.append(loadWaveform(*window, flat(level)));
+        QVERIFY2(records.last(), "the waveform was not added");
+    }
+    window->standardView();
+    plot->replot();
+    JV_Cursors *cursors = window->getCursors();
+    const double line1 = lineX(cursors->cursorLine(0));
+    const double line2 = lineX(cursors->cursorLine(1));
+
+    mouse(plot, QEvent::MouseButtonPress, Qt::RightButton, Qt::RightButton,
+          pixelOf(plot, 250, levels.at(target)));
+
+    for (int i = 0; i < records.size(); ++i) {
+        const bool hit = i == target;
+        QCOMPARE(records.at(i)->menu()->popupMenu()->isVisible(), hit);
+        QCOMPARE(records.at(i)->isSelected(), hit);
+    }
+    QCOMPARE(lineX(cursors->cursorLine(0)), line1);
+    QCOMPARE(lineX(cursors->cursorLine(1)), line2);
+}
+
+void tst_ColorMenu::nearbyTracesOpenFirstMenu_data()
+{
+    QTest::addColumn<int>("firstLevel");
+    QTest::addColumn<int>("secondLevel");
+
+    QTest::newRow("first below the second") << 30000 << 30100;
+    QTest::newRow("first above the second") << 30100 << 30000;
+}
+
+// Two traces within 3 pixels of the press: the one loaded first wins.
+void tst_ColorMenu::nearbyTracesOpenFirstMenu()
+{
+    QFETCH(int, firstLevel);
+    QFETCH(int, secondLevel);
+
+    QVERIFY2(showLaidOut(*window), "the plot was not laid out");
+    jv_data *first = loadWaveform(*window, flat(firstLevel), QStringLiteral("NV Slot: 1"));
+    jv_data *second = loadWaveform(*window, flat(secondLevel), QStringLiteral("NV Slot: 2"));
+    QVERIFY2(first && second, "the waveforms were not added");
+    window->standardView();
+    plot->replot();
+    const QPoint press = pixelOf(plot, 250, (firstLevel + secondLevel) / 2.0);
+    QVERIFY2(first->trace()->selectTest(press, false) < 3.0 && second->trace()->selectTest(press, false) < 3.0,
+             "the two traces are not both within 3 pixels of the press");
+
+    mouse(plot, QEvent::MouseButtonPress, Qt::RightButton, Qt::RightButton, press);
+
+    QVERIFY2(first->menu()->popupMenu()->isVisible(), "the first waveform's menu did not open");
+    QVERIFY2(!second->menu()->popupMenu()->isVisible(), "the second waveform's menu opened too");
+    QVERIFY2(first->isSelected() && !second->isSelected(), "the wrong waveform is selected");
+}
+
+void tst_ColorMenu::escapeClosesMenu()
+{
+    QVERIFY2(showLaidOut(*window), "the plot was not laid out");
+    jv_data *record = loadWaveform(*window, flat(30000));
+    QVERIFY2(record, "the waveform was not added");
+    QVERIFY(pick(record, QStringLiteral("Blue")));
+    window->standardView();
+    plot->replot();
+    colorMenu *menu = record->menu();
+    QSignalSpy colours(menu, &colorMenu::newColor);
+    QSignalSpy removed(menu, &colorMenu::deleteGraph);
+    QSignalSpy saved(menu, &colorMenu::saveData);
+    QSignalSpy reset(menu, &colorMenu::resetCursors);
+    QVERIFY(colours.isValid() && removed.isValid() && saved.isValid() && reset.isValid());
+
+    mouse(plot, QEvent::MouseButtonPress, Qt::RightButton, Qt::RightButton, pixelOf(plot, 250, 30000));
+    QVERIFY2(menu->popupMenu()->isVisible(), "the right press did not open the menu");
+    QTest::keyClick(menu->popupMenu(), Qt::Key_Escape);
+
+    QVERIFY2(!menu->popupMenu()->isVisible(), "Escape left the menu open");
+    QVERIFY2(colours.isEmpty() && removed.isEmpty() && saved.isEmpty() && reset.isEmpty(),
+             "closing the menu emitted a signal");
+    QCOMPARE(checkMarks(record), QStringLiteral("Blue"));
+    QCOMPARE(window->getDataSet()->records().size(), 1);
+    QCOMPARE(record->penColor(), QColor(Qt::blue));
+}
+
+QTEST_MAIN(tst_ColorMenu)
+#include "tst_colormenu.moc"
