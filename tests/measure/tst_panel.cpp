@@ -1,0 +1,482 @@
+#include "jv_cursors.h"
+#include "jv_data.h"
+#include "jv_mainwindow.h"
+#include "jvdataset.h"
+#include "measurehelpers.h"
+#include "modalcatcher.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMessageBox>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <qcustomplot.h>
+
+namespace {
+
+/// The window with its panel boxes found by name.
+struct Panel
+{
+    Panel()
+        : velocity(window.findChild<QLineEdit *>(QStringLiteral("velocityBox"))),
+          distance(window.findChild<QLineEdit *>(QStringLiteral("distanceBox"))),
+          unit(window.findChild<QComboBox *>(QStringLiteral("dimensionBox"))),
+          fault(window.findChild<QLineEdit *>(QStringLiteral("errorTypteBox"))),
+          title(window.findChild<QLineEdit *>(QStringLiteral("plotTitle")))
+    {
+    }
+
+    bool complete() const { return velocity && distance && unit && fault && title; }
+
+    /// Cursors set for a cursor distance of d.
+    void setDistance(double d) { window.getCursors()->setCursorPositions(50.0, 50.0 + d / 2.0); }
+
+    bool trigger(const char *actionName)
+    {
+        auto *action = window.findChild<QAction *>(QLatin1String(actionName));
+        if (action)
+            action->trigger();
+        return action;
+    }
+
+    JV_MainWindow window;
+    QLineEdit *velocity;
+    QLineEdit *distance;
+    QComboBox *unit;
+    QLineEdit *fault;
+    QLineEdit *title;
+};
+
+/// Selects a record as the user does: a left click on its trace.
+bool selectByClick(JV_MainWindow *window, jv_data *record)
+{
+    QCustomPlot *plot = window->getPlot();
+    if (!measure::showLaidOut(window, plot))
+        return false;
+    measure::click(plot, Qt::LeftButton, measure::pointOnTrace(plot, record, 300));
+    return window->getDataSet()->selectedData() == record;
+}
+
+} // namespace
+
+class tst_Panel : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void startDistance();
+    void distance_data();
+    void distance();
+    void unitSwitchRescales();
+    void typingVelocityUpdatesEveryKeystroke();
+    void updateVelocity_data();
+    void updateVelocity();
+    void resetVelocity_data();
+    void resetVelocity();
+    void resetVelocityWithoutSelection_data();
+    void resetVelocityWithoutSelection();
+    void faultText_data();
+    void faultText();
+    void faultOfArrivingRecord_data();
+    void faultOfArrivingRecord();
+    void changeTitle_data();
+    void changeTitle();
+    void titleFlow();
+    void saveFileWithoutSelection_data();
+    void saveFileWithoutSelection();
+    void saveFileWritesSelectedRecord();
+
+private:
+    QLocale startLocale;
+};
+
+void tst_Panel::init()
+{
+    startLocale = QLocale();
+    // Each window stores its unit when it closes; every test starts from none.
+    QSettings(QStringLiteral("ZEV"), QStringLiteral("Jorvel")).clear();
+}
+
+void tst_Panel::cleanup()
+{
+    QLocale::setDefault(startLocale);
+}
+
+void tst_Panel::startDistance()
+{
+    Panel panel;
+    QVERIFY(panel.complete());
+
+    QCOMPARE(panel.velocity->text(), QStringLiteral("0.55"));
+    QCOMPARE(panel.unit->currentText(), QStringLiteral("meters"));
+    QCOMPARE(panel.distance->text(), QStringLiteral("5.3"));
+    panel.unit->setCurrentIndex(1);
+    QCOMPARE(panel.distance->text(), QStringLiteral("17.3"));
+}
+
+void tst_Panel::distance_data()
+{
+    QTest::addColumn<double>("cursorDistance");
+    QTest::addColumn<QString>("velocity");
+    QTest::addColumn<int>("unitIndex");
+    QTest::addColumn<bool>("german");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("100 at 0.55 in meters") << 100.0 << "0.55" << 0 << false << "165.0";
+    QTest::newRow("100 at 0.55 in feet") << 100.0 << "0.55" << 1 << false << "541.4";
+    QTest::newRow("cursor 2 left of cursor 1") << -100.0 << "0.55" << 0 << false << "-165.0";
+    QTest::newRow("rounds to one decimal") << 7.0 << "0.61" << 1 << false << "42.0";
+    QTest::newRow("comma as separator") << 100.0 << "0,55" << 0 << false << "0.0";
+    QTest::newRow("not a number") << 100.0 << "fast" << 0 << false << "0.0";
+    QTest::newRow("no unit chosen") << 100.0 << "0.55" << -1 << false << "0.0";
+    QTest::newRow("German locale, point") << 100.0 << "0.55" << 0 << true << "165.0";
+    QTest::newRow("German locale, comma") << 100.0 << "0,55" << 0 << true << "0.0";
+}
+
+void tst_Panel::distance()
+{
+    QFETCH(double, cursorDistance);
+    QFETCH(QString, velocity);
+    QFETCH(int, unitIndex);
+    QFETCH(bool, german);
+    QFETCH(QString, expected);
+
+    if (german)
+        QLocale::setDefault(QLocale(QLocale::German));
+    Panel panel;
+    QVERIFY(panel.complete());
+    panel.unit->setCurrentIndex(unitIndex);
+    panel.velocity->setText(velocity);
+    panel.distance->clear();
+
+    // Through the cursors, as a drag reports it.
+    panel.setDistance(cursorDistance);
+    QCOMPARE(panel.distance->text(), expected);
+
+    panel.distance->clear();
+    QVERIFY(QMetaObject::invokeMethod(&panel.window, "updateDistance", Q_ARG(double, cursorDistance)));
+    QCOMPARE(panel.distance->text(), expected);
+}
+
+void tst_Panel::unitSwitchRescales()
+{
+    Panel panel;
+    QVERIFY(panel.complete());
+    panel.setDistance(100.0);
+    QCOMPARE(panel.distance->text(), QStringLiteral("165.0"));
+
+    panel.unit->setCurrentIndex(1);
+    QCOMPARE(panel.distance->text(), QStringLiteral("541.4"));
+    panel.unit->setCurrentIndex(0);
+    QCOMPARE(panel.distance->text(), QStringLiteral("165.0"));
+    panel.unit->setCurrentIndex(-1);
+    QCOMPARE(panel.distance->text(), QStringLiteral("0.0"));
+}
+
+void tst_Panel::typingVelocityUpdatesEveryKeystroke()
+{
+    Panel panel;
+    QVERIFY(panel.complete());
+    panel.setDistance(100.0);
+    panel.velocity->clear();
+    QCOMPARE(panel.distance->text(), QStringLiteral("0.0"));
+
+    const QStringList afterKey = {"0.0", "0.0", "210.0", "225.0"};
+    const QString typed = QStringLiteral("0.75");
+    for (int i = 0; i < typed.size(); ++i) {
+        QTest::keyClick(panel.velocity, typed.at(i).toLatin1());
+        QVERIFY2(panel.distance->text() == afterKey.at(i),
+                 qPrintable(QStringLiteral("after \"%1\" the distance reads %2, expected %3")
+                                .arg(panel.velocity->text(), panel.distance->text(), afterKey.at(i))));
+    }
+
+    panel.distance->setText(QStringLiteral("stale"));
+    QTest::keyClick(panel.velocity, Qt::Key_Return);
+    QCOMPARE(panel.distance->text(), QStringLiteral("225.0"));
+}
+
+void tst_Panel::updateVelocity_data()
+{
+    QTest::addColumn<double>("thousandths");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("distance"); // for a cursor distance of 100 in meters
+
+    QTest::newRow("550") << 550.0 << "0.55" << "165.0";
+    QTest::newRow("1000") << 1000.0 << "1" << "300.0";
+    QTest::newRow("1234567") << 1234567.0 << "1234.57" << "370371.0";
+    QTest::newRow("660") << 660.0 << "0.66" << "198.0";
+    QTest::newRow("-25536") << -25536.0 << "-25.536" << "-7660.8";
+}
+
+void tst_Panel::updateVelocity()
+{
+    QFETCH(double, thousandths);
+    QFETCH(QString, shown);
+    QFETCH(QString, distance);
+
+    Panel panel;
+    QVERIFY(panel.complete());
+    panel.setDistance(100.0);
+
+    panel.window.updateVelocity(thousandths);
+
+    QCOMPARE(panel.velocity->text(), shown);
+    QCOMPARE(panel.distance->text(), distance);
+}
+
+void tst_Panel::resetVelocity_data()
+{
+    QTest::addColumn<int>("stored");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("660") << 660 << "0.66";
+    QTest::newRow("32767") << 32767 << "32.767";
+    QTest::newRow("32768 turns negative") << 32768 << "-32.768";
+    QTest::newRow("40000 turns negative") << 40000 << "-25.536";
+    QTest::newRow("65535") << 65535 << "-0.001";
+}
+
+void tst_Panel::resetVelocity()
+{
+    QFETCH(int, stored);
+    QFETCH(QString, shown);
+
+    Panel panel;
+    QVERIFY(panel.complete());
+    QVERIFY(measure::addReply(&panel.window, measure::flatRecord(12000, 770)));
+    jv_data *record = measure::addReply(&panel.window, measure::flatRecord(36000, quint16(stored)));
+    QVERIFY(record);
+    QVERIFY2(selectByClick(&panel.window, record), "the click must select the record");
+    panel.setDistance(100.0);
+    panel.velocity->setText(QStringLiteral("0.8"));
+
+    ModalCatcher catcher;
+    QVERIFY(panel.trigger("actionReset_Vp"));
+
+    QCOMPARE(catcher.seen(), 0);
+    QCOMPARE(panel.velocity->text(), shown);
+    QCOMPARE(panel.distance->text(), QString::number(3.0 * 100.0 * shown.toDouble(), 'f', 1));
+}
+
+void tst_Panel::resetVelocityWithoutSelection_data()
+{
+    QTest::addColumn<int>("loaded");
+
+    QTest::newRow("no records") << 0;
+    QTest::newRow("records, none selected") << 2;
+}
+
+void tst_Panel::resetVelocityWithoutSelection()
+{
+    QFETCH(int, loaded);
+
+    Panel panel;
+    QVERIFY(panel.complete());
+    for (int i = 0; i < loaded; ++i)
+        QVERIFY(measure::addReply(&panel.window, measure::flatRecord(quint16(10000 * (i + 1)), 660)));
+    panel.velocity->setText(QStringLiteral("0.8"));
+
+    ModalCatcher catcher;
+    QVERIFY(panel.trigger("actionReset_Vp"));
+
+    QCOMPARE(catcher.texts, QStringList{QStringLiteral("No Waveform Selected")});
+    QVERIFY2(catcher.hadParent.constFirst(), "the message belongs to the window");
+    QVERIFY2(catcher.windowTitles.constFirst().isEmpty(), "the message has no window title");
+    QCOMPARE(panel.velocity->text(), QStringLiteral("0.8"));
+}
+
+void tst_Panel::faultText_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("0 dead short") << 0 << "Dead Short";
+    QTest::newRow("1 open") << 1 << "Open";
+    QTest::newRow("2 short") << 2 << "Short";
+    QTest::newRow("3 no fault") << 3 << "";
+    QTest::newRow("4 resistive short") << 4 << "Resistive Short";
+    QTest::newRow("5 out of range") << 5 << "";
+    QTest::newRow("-1 out of range") << -1 << "";
+}
+
+void tst_Panel::faultText()
+{
+    QFETCH(int, code);
+    QFETCH(QString, text);
+
+    Panel panel;
+    QVERIFY(panel.complete());
+    panel.fault->setText(QStringLiteral("stale"));
+
+    QVERIFY(QMetaObject::invokeMethod(&panel.window, "updateError",
+                                      Q_ARG(JV_FaultTypes, JV_FaultTypes(code))));
+
+    QCOMPARE(panel.fault->text(), text);
+}
+
+void tst_Panel::faultOfArrivingRecord_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("resistive short") << 4 << "Resistive Short";
+    QTest::newRow("dead short") << 0 << "Dead Short";
+    QTest::newRow("code 200 counts as no fault") << 200 << "";
+}
+
+void tst_Panel::faultOfArrivingRecord()
+{
+    QFETCH(int, code);
+    QFETCH(QString, text);
+
+    Panel panel;
+    QVERIFY(panel.complete());
+    fixtures::Record first = measure::flatRecord(10000);
+    first.faultCode = 1;
+    QVERIFY(measure::addReply(&panel.window, first));
+    QCOMPARE(panel.fault->text(), QStringLiteral("Open"));
+
+    fixtures::Record second = measure::flatRecord(20000);
+    second.faultCode = code;
+    QVERIFY(measure::addReply(&panel.window, second));
+
+    QCOMPARE(panel.fault->text(), text);
+}
+
+void tst_Panel::changeTitle_data()
+{
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QString>("given");
+    QTest::addColumn<int>("emitted");
+
+    QTest::newRow("same text") << "Feeder 3" << "Feeder 3" << 0;
+    QTest::newRow("new text") << "Feeder 3" << "Feeder 4" << 1;
+    QTest::newRow("emptied") << "Feeder 3" << "" << 1;
+    QTest::newRow("both empty") << "" << "" << 0;
+}
+
+void tst_Panel::changeTitle()
+{
+    QFETCH(QString, start);
+    QFETCH(QString, given);
+    QFETCH(int, emitted);
+
+    Panel panel;
+    QVERIFY(panel.complete());
+    panel.title->setText(start);
+    QSignalSpy titleChanged(&panel.window, &JV_MainWindow::titleChanged);
+    QVERIFY(titleChanged.isValid());
+
+    panel.window.changeTitle(given);
+
+    QCOMPARE(panel.title->text(), given);
+    QCOMPARE(titleChanged.count(), emitted);
+    if (emitted)
+        QCOMPARE(titleChanged.constFirst().at(0).toString(), given);
+}
+
+// Records from the instrument follow the title line; records from files keep
+// their own title but put it into the title line when opened.
+void tst_Panel::titleFlow()
+{
+    Panel panel;
+    QVERIFY(panel.complete());
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    jv_data *fromInstrument = measure::addReply(&panel.window, measure::flatRecord(10000));
+    QVERIFY(fromInstrument);
+    QCOMPARE(fromInstrument->currentTitle(), QStringLiteral("Jorvel Title"));
+
+    panel.window.getDataSet()->openPath(measure::writeRecordFile(
+        dir.path(), QStringLiteral("north.jvd"), measure::flatRecord(20000), QStringLiteral("Feeder North")));
+    QCOMPARE(panel.window.getDataSet()->records().size(), 2);
+    jv_data *fromFile = panel.window.getDataSet()->records().constLast();
+    QCOMPARE(panel.title->text(), QStringLiteral("Feeder North"));
+    QCOMPARE(fromInstrument->currentTitle(), QStringLiteral("Feeder North"));
+    QCOMPARE(fromFile->currentTitle(), QStringLiteral("Feeder North"));
+
+    QSignalSpy titleChanged(&panel.window, &JV_MainWindow::titleChanged);
+    QVERIFY(titleChanged.isValid());
+    panel.title->selectAll();
+    QTest::keyClicks(panel.title, QStringLiteral("Bay 7"));
+
+    QCOMPARE(panel.title->text(), QStringLiteral("Bay 7"));
+    QCOMPARE(titleChanged.count(), 5);
+    QCOMPARE(titleChanged.at(0).at(0).toString(), QStringLiteral("B"));
+    QCOMPARE(titleChanged.constLast().at(0).toString(), QStringLiteral("Bay 7"));
+    QCOMPARE(fromInstrument->currentTitle(), QStringLiteral("Bay 7"));
+    QCOMPARE(fromFile->currentTitle(), QStringLiteral("Feeder North"));
+
+    jv_data *later = measure::addReply(&panel.window, measure::flatRecord(30000), QStringLiteral("V Slot: 4"));
+    QVERIFY(later);
+    QCOMPARE(later->currentTitle(), QStringLiteral("Bay 7"));
+}
+
+void tst_Panel::saveFileWithoutSelection_data()
+{
+    QTest::addColumn<int>("loaded");
+
+    QTest::newRow("no records") << 0;
+    QTest::newRow("records, none selected") << 2;
+}
+
+void tst_Panel::saveFileWithoutSelection()
+{
+    QFETCH(int, loaded);
+
+    Panel panel;
+    QVERIFY(panel.complete());
+    for (int i = 0; i < loaded; ++i)
+        QVERIFY(measure::addReply(&panel.window, measure::flatRecord(quint16(10000 * (i + 1)))));
+
+    ModalCatcher catcher;
+    QVERIFY(panel.trigger("actionSave_Waveform_to_Data_File"));
+
+    QCOMPARE(catcher.seen(), 1);
+    QCOMPARE(catcher.texts, QStringList{QStringLiteral("No File Selected")});
+    QVERIFY2(catcher.hadParent.constFirst(), "the message belongs to the window");
+}
+
+void tst_Panel::saveFileWritesSelectedRecord()
+{
+    Panel panel;
+    QVERIFY(panel.complete());
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    panel.title->setText(QStringLiteral("Ring Main"));
+    const fixtures::Record second = measure::flatRecord(40000, 640);
+    QVERIFY(measure::addReply(&panel.window, measure::flatRecord(15000)));
+    jv_data *record = measure::addReply(&panel.window, second);
+    QVERIFY(record);
+    QVERIFY2(selectByClick(&panel.window, record), "the click must select the record");
+
+    const QString path = dir.filePath(QStringLiteral("chosen.jvd"));
+    QString caption;
+    ModalCatcher catcher([&](QWidget *modal) {
+        if (auto *dialog = qobject_cast<QFileDialog *>(modal)) {
+            caption = dialog->windowTitle();
+            dialog->selectFile(path);
+            static_cast<QDialog *>(dialog)->accept();
+        }
+    });
+    QVERIFY(panel.trigger("actionSave_Waveform_to_Data_File"));
+
+    QCOMPARE(catcher.seen(), 1);
+    QCOMPARE(caption, QStringLiteral("Save Jorvel Data"));
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::ReadOnly), "the chosen file must be written");
+    QCOMPARE(file.readAll(), measure::replyRecordText(second) + "\n<Title>Ring Main");
+}
+
+QTEST_MAIN(tst_Panel)
+#include "tst_panel.moc"
