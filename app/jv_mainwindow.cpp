@@ -279,14 +279,24 @@ void JV_MainWindow::dataRemoved(jv_data *data)
 
 void JV_MainWindow::updatePorts(QList<QSerialPortInfo> *portList)
 {
+    QStringList names;
+    for (const QSerialPortInfo &port : qAsConst(*portList))
+        names.append(port.portName());
+    fillPortMenu(names);
+}
+
+void JV_MainWindow::fillPortMenu(const QStringList &portNames)
+{
     ui->menuCommunications_Port->clear();
     QAction *last = nullptr;
-    for (const QSerialPortInfo &port : qAsConst(*portList)) {
-        last = ui->menuCommunications_Port->addAction(port.portName());
+    for (const QString &name : portNames) {
+        last = ui->menuCommunications_Port->addAction(name);
         last->setCheckable(true);
         portGroup->addAction(last);
     }
-    if (portList->size() == 1) {
+    // With a single port there is nothing to choose: it is checked and named
+    // in the link, which opens it with the first command.
+    if (portNames.size() == 1) {
         last->setChecked(true);
         comm->presetPortName(last->text());
     }

@@ -41,6 +41,9 @@ public:
     QString getTitle() const;
     /// Puts a waveform's visibility box into the column right of the plot.
     void addDataBox(QWidget *box);
+    /// Rebuilds "Communications Port" from port names, as updatePorts does
+    /// from the link's port list.
+    void fillPortMenu(const QStringList &portNames);
 
     JV_Cursors *getCursors() const { return cursors; }
     jvDataSet *getDataSet() const { return dataSet; }
