@@ -1,0 +1,133 @@
+#include "jv_cursors.h"
+#include "jv_data.h"
+#include "jv_mainwindow.h"
+#include "jvdataset.h"
+#include "measurehelpers.h"
+
+#include <QCursor>
+#include <QDir>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWindow>
+
+#include <qcustomplot.h>
+
+#include <cmath>
+
+namespace {
+
+/// A cable trace: flat, a launch pulse, then a reflection at `faultAt`.
+fixtures::Record cableRecord(int faultAt, int cursor1, int cursor2, quint16 velocity, int faultCode)
+{
+    fixtures::Record record;
+    record.velocity = velocity;
+    record.cursor1 = cursor1;
+    record.cursor2 = cursor2;
+    record.faultCode = faultCode;
+    record.sample = [faultAt](int k) {
+        double v = 30000.0 - 4000.0 * std::exp(-k / 40.0);
+        if (k > 4 && k < 14)
+            v += 18000.0;
+        if (k >= faultAt)
+            v += 9000.0 * std::exp(-(k - faultAt) / 25.0);
+        return quint16(v);
+    };
+    return record;
+}
+
+} // namespace
+
+/// The program's window in a real X server: files opened, a cursor dragged
+/// with the mouse, the distance read from the panel, a screenshot kept.
+class tst_Window : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void dragCursorInRealWindow();
+
+private:
+    /// Puts the pointer on plot pixel `p` and sends a mouse event there through
+    /// the window; false when the pointer did not get there.
+    bool mouse(JV_MainWindow *window, QEvent::Type type, QPoint p);
+};
+
+bool tst_Window::mouse(JV_MainWindow *window, QEvent::Type type, QPoint p)
+{
+    QCustomPlot *plot = window->getPlot();
+    const QPoint global = plot->mapToGlobal(p);
+    QCursor::setPos(global);
+    if (!QTest::qWaitFor([global] { return QCursor::pos() == global; }))
+        return false;
+    // The server reports the warp as a motion; let it arrive before the event.
+    QCoreApplication::processEvents();
+    const QPoint inWindow = plot->mapTo(window, p);
+    QWindow *handle = window->windowHandle();
+    if (type == QEvent::MouseButtonPress)
+        QTest::mousePress(handle, Qt::LeftButton, Qt::NoModifier, inWindow);
+    else if (type == QEvent::MouseMove)
+        QTest::mouseMove(handle, inWindow);
+    else
+        QTest::mouseRelease(handle, Qt::LeftButton, Qt::NoModifier, inWindow);
+    return true;
+}
+
+void tst_Window::dragCursorInRealWindow()
+{
+    QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
+
+    QStringList files;
+    const QDir samples(QStringLiteral(JORVEL_SAMPLES_DIR));
+    const QStringList sampleNames = samples.entryList({QStringLiteral("*.jvd")}, QDir::Files, QDir::Name);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    if (sampleNames.size() >= 2) {
+        files = QStringList{samples.filePath(sampleNames.at(0)), samples.filePath(sampleNames.at(1))};
+    } else {
+        files = QStringList{measure::writeRecordFile(dir.path(), QStringLiteral("feeder-a.jvd"),
+                                          cableRecord(260, 8, 260, 670, 1), QStringLiteral("Feeder A")),
+                 measure::writeRecordFile(dir.path(), QStringLiteral("feeder-b.jvd"),
+                                          cableRecord(340, 8, 340, 550, 4), QStringLiteral("Feeder B"))};
+    }
+
+    JV_MainWindow window;
+    window.resize(1000, 700);
+    QCustomPlot *plot = window.getPlot();
+    QVERIFY2(measure::showLaidOut(&window, plot), "the window must be exposed");
+    for (const QString &file : qAsConst(files))
+        window.getDataSet()->openPath(file);
+    QCOMPARE(window.getDataSet()->records().size(), 2);
+    plot->replot();
+    QCoreApplication::processEvents();
+
+    JV_Cursors *cursors = window.getCursors();
+    const double x2 = measure::cursorX(cursors, 1);
+    const int y = plot->axisRect()->rect().center().y();
+    const QPoint start(qRound(plot->xAxis->coordToPixel(measure::cursorX(cursors, 0))), y);
+    const QPoint end = start + QPoint(plot->axisRect()->width() / 4, 0);
+
+    QVERIFY2(mouse(&window, QEvent::MouseButtonPress, start), "the pointer must reach the line");
+    QVERIFY2(cursors->cursorLine(0)->selected(), "the press must take cursor 1");
+    for (int step = 1; step <= 4; ++step)
+        QVERIFY(mouse(&window, QEvent::MouseMove, start + (end - start) * step / 4));
+    QVERIFY(mouse(&window, QEvent::MouseButtonRelease, end));
+
+    QVERIFY2(!cursors->isLineSelected(), "the release must drop the line");
+    const double x1 = measure::cursorX(cursors, 0);
+    QCOMPARE(x1, measure::xAt(plot, end.x()));
+    QCOMPARE(measure::cursorX(cursors, 1), x2);
+    auto *distanceBox = window.findChild<QLineEdit *>(QStringLiteral("distanceBox"));
+    auto *velocityBox = window.findChild<QLineEdit *>(QStringLiteral("velocityBox"));
+    QVERIFY(distanceBox && velocityBox);
+    QCOMPARE(distanceBox->text(),
+             QString::number(3.0 * 2.0 * (x2 - x1) * velocityBox->text().toDouble(), 'f', 1));
+
+    plot->replot();
+    QVERIFY(QDir().mkpath(QStringLiteral(JORVEL_ARTIFACTS_DIR)));
+    const QString shot = QDir(QStringLiteral(JORVEL_ARTIFACTS_DIR)).filePath(QStringLiteral("measure-drag.png"));
+    QVERIFY2(window.grab().save(shot), qPrintable(QStringLiteral("could not save ") + shot));
+}
+
+QTEST_MAIN(tst_Window)
+#include "tst_window.moc"
