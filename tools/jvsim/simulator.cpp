@@ -152,8 +152,13 @@ Simulator::Simulator(const Options &opt) : opt_(opt), fast_(opt.fast)
 
 double Simulator::now() const { return monotonicMs() - startMs_; }
 
-void Simulator::emit(const std::string &line)
+void Simulator::emit(const std::string &rawLine)
 {
+    // Keep the log plain ASCII even when echoing junk typed on stdin.
+    std::string line = rawLine;
+    for (char &c : line)
+        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E)
+            c = '?';
     std::fwrite(line.data(), 1, line.size(), stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);
