@@ -1,6 +1,6 @@
 #include "pdfpage.h"
 
-#include <QFileInfo>
+#include <QDebug>
 #include <QPageLayout>
 #include <QProcess>
 #include <QRegularExpression>

@@ -93,7 +93,8 @@ void tst_PagePrinter::fitsOneLandscapePage()
         QVERIFY2(printedSize.height() > printedSize.width(),
                  qPrintable(QStringLiteral("setup: area is %1x%2, not tall").arg(printedSize.width()).arg(printedSize.height())));
 
-    const QString file = dir.filePath(QStringLiteral("%1.pdf").arg(QTest::currentDataTag()).replace(' ', '_'));
+    const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(' ', '_').remove(',');
+    const QString file = dir.filePath(tag + QStringLiteral(".pdf"));
     QPrinter printer(QPrinter::ScreenResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(file);
@@ -107,8 +108,7 @@ void tst_PagePrinter::fitsOneLandscapePage()
 
     const QImage page = pdfpage::render(file, 50);
     QVERIFY2(page.width() > page.height(), "the rendered page is not landscape");
-    page.save(QStringLiteral(JORVEL_ARTIFACTS_DIR "/pageprinter-%1.png")
-                  .arg(QString::fromLatin1(QTest::currentDataTag()).replace(' ', '_').remove(',')));
+    page.save(QStringLiteral(JORVEL_ARTIFACTS_DIR "/pageprinter-%1.png").arg(tag));
     pdfpage::verifyFitted(page, pdfpage::printableArea(printer.pageLayout(), page.size()), printedSize);
 }
 
