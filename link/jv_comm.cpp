@@ -228,7 +228,9 @@ void jv_Comm::handlePortError(QSerialPort::SerialPortError error)
 {
     // A vanished device (unplugged adapter, hung-up line) is closed so that
     // the next command opens it afresh; the missing reply is reported as usual.
-    if (error == QSerialPort::ResourceError)
+    // A hung-up pseudo-terminal reads end-of-file, which comes as a read
+    // error over and over for as long as the port stays open.
+    if (error == QSerialPort::ResourceError || error == QSerialPort::ReadError)
         serial->close();
 }
 

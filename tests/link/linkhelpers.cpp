@@ -1,0 +1,90 @@
+#include "linkhelpers.h"
+
+#include "jv_comm.h"
+
+#include <QComboBox>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSpinBox>
+
+namespace linktest {
+
+QStringList fastSimulatorOptions()
+{
+    return {QStringLiteral("--fast"), QStringLiteral("--reply-delay"), QStringLiteral("60")};
+}
+
+std::unique_ptr<SimulatorProcess> startSimulator(const QStringList &options, QString *why)
+{
+#ifdef JVSIM_BINARY
+    auto simulator = std::make_unique<SimulatorProcess>(QStringLiteral(JVSIM_BINARY));
+    if (!simulator->start(options)) {
+        *why = QStringLiteral("jvsim did not start: ") + simulator->errorOutput();
+        return nullptr;
+    }
+    return simulator;
+#else
+    Q_UNUSED(options);
+    *why = QStringLiteral("jvsim is not built on this platform");
+    return nullptr;
+#endif
+}
+
+ReplyCollector::ReplyCollector(jv_Comm *comm)
+{
+    connect(comm, &jv_Comm::newData, this, &ReplyCollector::take);
+}
+
+void ReplyCollector::take(QByteArray *data, QString *name)
+{
+    replies.append(*data);
+    names.append(*name);
+}
+
+ModalCatcher::Handler acceptNotingState(jv_Comm *comm, QList<int> *states)
+{
+    return [comm, states](QWidget *modal) {
+        states->append(comm->state());
+        if (auto *box = qobject_cast<QMessageBox *>(modal))
+            box->accept();
+    };
+}
+
+DialogView::DialogView(QWidget *modal) : dialog(qobject_cast<QDialog *>(modal))
+{
+    if (!dialog || qobject_cast<QMessageBox *>(modal)) {
+        dialog = nullptr;
+        return;
+    }
+    memType = dialog->findChild<QComboBox *>();
+    // The register box is made before the length box.
+    const QList<QSpinBox *> boxes = dialog->findChildren<QSpinBox *>();
+    if (boxes.size() == 2) {
+        registerBox = boxes.at(0);
+        lengthBox = boxes.at(1);
+    }
+    for (QPushButton *button : dialog->findChildren<QPushButton *>()) {
+        if (button->text() == QLatin1String("Get Data"))
+            getData = button;
+        else if (button->text() == QLatin1String("Cancel"))
+            cancel = button;
+    }
+}
+
+QByteArray exportedFile(const QString &folder, const QString &bank, int reg)
+{
+    const QString stem = bank == QLatin1String("nv") ? QStringLiteral("nv%1").arg(reg, 3, 10, QLatin1Char('0'))
+                                                     : QStringLiteral("vol%1").arg(reg);
+    const QStringList found = QDir(folder).entryList({stem + QStringLiteral("-*.jvd")}, QDir::Files);
+    if (found.size() != 1)
+        return QByteArray();
+    QFile file(QDir(folder).filePath(found.first()));
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return file.readAll();
+}
+
+} // namespace linktest

@@ -1,0 +1,312 @@
+#include "commandframing.h"
+#include "jv_comm.h"
+#include "jv_cursors.h"
+#include "jv_data.h"
+#include "jv_mainwindow.h"
+#include "jvdataset.h"
+#include "jvdfile.h"
+#include "linkhelpers.h"
+#include "modalcatcher.h"
+#include "recordcodec.h"
+#include "simulatorprocess.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+using linktest::DialogView;
+using linktest::fastSilenceMs;
+
+namespace {
+
+/// Answers the retrieval dialog with a choice and accepts message boxes.
+class WindowDriver
+{
+public:
+    /// `how` is "get", "cancel", "escape" or "close".
+    WindowDriver(int memIndex, int reg, int length, const QString &how = QStringLiteral("get"))
+        : catcher([=](QWidget *modal) {
+              DialogView view(modal);
+              if (!view.complete()) {
+                  if (auto *box = qobject_cast<QMessageBox *>(modal))
+                      box->accept();
+                  else
+                      modal->close();
+                  return;
+              }
+              ++dialogs;
+              view.memType->setCurrentIndex(memIndex);
+              view.registerBox->setValue(reg);
+              view.lengthBox->setValue(length);
+              if (how == QLatin1String("get"))
+                  view.getData->click();
+              else if (how == QLatin1String("cancel"))
+                  view.cancel->click();
+              else if (how == QLatin1String("escape"))
+                  QTest::keyClick(view.dialog, Qt::Key_Escape);
+              else
+                  view.dialog->close();
+          })
+    {
+    }
+
+    int dialogs = 0;
+    ModalCatcher catcher;
+};
+
+QAction *action(JV_MainWindow &window, const char *name)
+{
+    return window.findChild<QAction *>(QLatin1String(name));
+}
+
+QString names(const jvDataSet *set)
+{
+    QStringList list;
+    for (const jv_data *record : set->records())
+        list << record->checkBox()->text();
+    return list.join(QLatin1String(", "));
+}
+
+QString commandList(const QList<SimulatorProcess::Command> &commands)
+{
+    QStringList words;
+    for (const SimulatorProcess::Command &command : commands)
+        words << (command.kind == QLatin1String("CLR") ? command.kind
+                                                       : command.kind + QLatin1Char(' ') + QString::number(command.reg));
+    return words.join(QLatin1String(", "));
+}
+
+QByteArray wireBytes(const SimulatorProcess &sim)
+{
+    QByteArray bytes;
+    for (const SimulatorProcess::WireByte &b : sim.receivedBytes())
+        bytes.append(char(b.value));
+    return bytes;
+}
+
+} // namespace
+
+/// Retrieving waveforms and clearing the memory through the main window's
+/// commands, with the simulated instrument on the one port there is.
+class tst_Retrieval : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+
+    void retrieve_data();
+    void retrieve();
+    void closingTheDialogSendsNothing_data();
+    void closingTheDialogSendsNothing();
+    void noPortAtAll();
+    void clearMemory_data();
+    void clearMemory();
+
+private:
+    bool startLink(JV_MainWindow &window);
+
+    std::unique_ptr<SimulatorProcess> sim;
+    QString startError;
+};
+
+void tst_Retrieval::initTestCase()
+{
+#ifndef JVSIM_BINARY
+    QSKIP("the instrument simulator is not built on this platform");
+#endif
+}
+
+void tst_Retrieval::cleanup()
+{
+    sim.reset();
+}
+
+bool tst_Retrieval::startLink(JV_MainWindow &window)
+{
+    sim = linktest::startSimulator(linktest::fastSimulatorOptions(), &startError);
+    if (!sim)
+        return false;
+    window.getComm()->setIntervals(linktest::fastByteMs, fastSilenceMs);
+    // The only port there is: preset, opened by the first command.
+    window.fillPortMenu({sim->portPath()});
+    return true;
+}
+
+void tst_Retrieval::retrieve_data()
+{
+    QTest::addColumn<int>("memIndex");
+    QTest::addColumn<int>("reg");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<QString>("bank");
+    QTest::addColumn<bool>("exported");
+    QTest::addColumn<QStringList>("expectedNames");
+
+    QTest::newRow("non-volatile 3, three waveforms")
+        << 0 << 3 << 3 << "nv" << true << QStringList({"NV Slot: 3", "NV Slot: 4", "NV Slot: 5"});
+    QTest::newRow("non-volatile 3, two waveforms")
+        << 0 << 3 << 2 << "nv" << true << QStringList({"NV Slot: 3", "NV Slot: 4"});
+    QTest::newRow("volatile 6") << 1 << 6 << 1 << "vol" << true << QStringList({"V Slot: 6"});
+    QTest::newRow("volatile 7, two waveforms")
+        << 1 << 7 << 2 << "vol" << true << QStringList({"V Slot: 7", "V Slot: 8"});
+    // The instrument's filler registers are not exported.
+    QTest::newRow("non-volatile 255") << 0 << 255 << 1 << "nv" << false << QStringList({"NV Slot: 255"});
+}
+
+void tst_Retrieval::retrieve()
+{
+    QFETCH(int, memIndex);
+    QFETCH(int, reg);
+    QFETCH(int, length);
+    QFETCH(QString, bank);
+    QFETCH(bool, exported);
+    QFETCH(QStringList, expectedNames);
+
+    JV_MainWindow window;
+    QVERIFY2(startLink(window), qPrintable(startError));
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    QVERIFY(sim->control(QStringLiteral("export ") + folder.path()));
+    WindowDriver driver(memIndex, reg, length);
+    jvDataSet *set = window.getDataSet();
+
+    action(window, "actionRetrieve_Waveform_from_JV")->trigger();
+
+    QCOMPARE(driver.dialogs, 1);
+    QTRY_VERIFY2_WITH_TIMEOUT(set->records().size() == length, qPrintable("records: " + names(set)), 20000);
+    QCOMPARE(names(set), expectedNames.join(QLatin1String(", ")));
+    QTest::qWait(2 * fastSilenceMs);
+    QCOMPARE(set->records().size(), length);
+    QCOMPARE(driver.catcher.texts, QStringList());
+
+    // Exactly the commands for these registers went over the wire, in order.
+    QByteArray expectedWire;
+    QStringList expectedCommands;
+    const auto kind = memIndex == 0 ? commandframing::ReadNV : commandframing::ReadVol;
+    for (int i = 0; i < length; ++i) {
+        expectedWire += commandframing::command(kind, quint8(reg + i));
+        expectedCommands << (memIndex == 0 ? QStringLiteral("NV %1") : QStringLiteral("VOL %1")).arg(reg + i);
+    }
+    QCOMPARE(commandList(sim->commands()), expectedCommands.join(QLatin1String(", ")));
+    QCOMPARE(wireBytes(*sim).toHex(' '), expectedWire.toHex(' '));
+
+    const QList<QColor> colours = {QColor(Qt::red), QColor(Qt::blue), QColor(Qt::green)};
+    for (int i = 0; i < length; ++i) {
+        const jv_data *record = set->records().at(i);
+        if (i < colours.size())
+            QCOMPARE(record->penColor(), colours.at(i));
+        if (!exported)
+            continue;
+        const QByteArray file = linktest::exportedFile(folder.path(), bank, reg + i);
+        QVERIFY2(!file.isEmpty(), qPrintable(QStringLiteral("no exported file for %1 %2").arg(bank).arg(reg + i)));
+        const QByteArray stored = jvdfile::parse(file).rawText;
+        QCOMPARE(record->recordText().trimmed(), stored.trimmed());
+        const recordcodec::DecodedRecord expected = recordcodec::decodeRecord(stored);
+        QCOMPARE(record->storedCursor1(), expected.cursor1);
+        QCOMPARE(record->storedCursor2(), expected.cursor2);
+        QCOMPARE(int(record->storedFaultType()), int(expected.faultType));
+        const QCPGraphDataContainer &trace = *record->trace()->data();
+        QCOMPARE(trace.size(), expected.samples.size());
+        for (int k = 0; k < trace.size(); ++k) {
+            if (trace.at(k)->key != k || trace.at(k)->value != expected.samples.at(k))
+                QFAIL(qPrintable(QStringLiteral("%1: sample %2 is (%3, %4), the instrument stored %5")
+                                     .arg(expectedNames.at(i)).arg(k).arg(trace.at(k)->key)
+                                     .arg(trace.at(k)->value).arg(expected.samples.at(k))));
+        }
+    }
+
+    // The cursors stand where the last waveform has them.
+    const jv_data *last = set->records().last();
+    JV_Cursors *cursors = window.getCursors();
+    QCOMPARE(cursors->cursorLine(0)->point1->key(), double(last->storedCursor1()));
+    QCOMPARE(cursors->cursorLine(1)->point1->key(), double(last->storedCursor2()));
+    if (length > 1) {
+        QVERIFY2(set->records().first()->storedCursor2() != last->storedCursor2(),
+                 "the waveforms share their cursor position, so the last one cannot be told apart");
+    }
+}
+
+void tst_Retrieval::closingTheDialogSendsNothing_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Cancel") << "cancel";
+    QTest::newRow("Escape") << "escape";
+    QTest::newRow("close button") << "close";
+}
+
+void tst_Retrieval::closingTheDialogSendsNothing()
+{
+    QFETCH(QString, how);
+    JV_MainWindow window;
+    QVERIFY2(startLink(window), qPrintable(startError));
+    WindowDriver driver(0, 3, 2, how);
+
+    action(window, "actionRetrieve_Waveform_from_JV")->trigger();
+
+    QCOMPARE(driver.dialogs, 1);
+    QTest::qWait(3 * fastSilenceMs);
+    QVERIFY2(sim->receivedBytes().isEmpty(), qPrintable("the instrument got " + commandList(sim->commands())));
+    QVERIFY2(window.getComm()->queuedRegisters().isEmpty(), "registers were queued");
+    QVERIFY2(window.getDataSet()->records().isEmpty(), qPrintable("records: " + names(window.getDataSet())));
+    QCOMPARE(driver.catcher.texts, QStringList());
+}
+
+void tst_Retrieval::noPortAtAll()
+{
+    JV_MainWindow window;
+    QMenu *menu = window.findChild<QMenu *>(QStringLiteral("menuCommunications_Port"));
+    QVERIFY2(menu, "no \"Communications Port\" menu");
+    window.fillPortMenu({});
+    if (!window.getComm()->portName().isEmpty())
+        QSKIP("this machine has exactly one serial port, which stays named in the link");
+    QVERIFY2(menu->actions().isEmpty(), "the port menu is not empty");
+    WindowDriver driver(0, 3, 2);
+
+    action(window, "actionRetrieve_Waveform_from_JV")->trigger();
+
+    QCOMPARE(driver.dialogs, 1);
+    QVERIFY2(driver.catcher.waitFor(2, 5000), "no message after the dialog");
+    QCOMPARE(driver.catcher.texts, QStringList({"Choose Serial Port"}));
+    QVERIFY2(window.getComm()->queuedRegisters().isEmpty(), "registers were queued without a port");
+}
+
+void tst_Retrieval::clearMemory_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("cleared") << "ok" << "Memory Cleared";
+    QTest::newRow("refused") << "c" << "Error Clearing Jorvel Memory";
+}
+
+void tst_Retrieval::clearMemory()
+{
+    QFETCH(QString, fault);
+    QFETCH(QString, text);
+    JV_MainWindow window;
+    QVERIFY2(startLink(window), qPrintable(startError));
+    QVERIFY(sim->control(QStringLiteral("clearfault ") + fault));
+    QList<int> states;
+    ModalCatcher catcher(linktest::acceptNotingState(window.getComm(), &states));
+
+    action(window, "actionClear_JV_Memory")->trigger();
+
+    // No question first: the only modal window is the outcome.
+    QVERIFY2(catcher.waitFor(1, 20000), qPrintable("no message; the instrument got " + commandList(sim->commands())));
+    QTest::qWait(2 * fastSilenceMs);
+    QCOMPARE(catcher.seen(), 1);
+    QCOMPARE(catcher.texts, QStringList({text}));
+    QCOMPARE(states, QList<int>({jv_Comm::Idle}));
+    QCOMPARE(wireBytes(*sim), QByteArray("CLR\0", 4));
+}
+
+QTEST_MAIN(tst_Retrieval)
+#include "tst_retrieval.moc"
