@@ -4,7 +4,8 @@
 set -u
 
 PACKAGES="g++ make cmake pkg-config qtbase5-dev libqt5serialport5-dev libqcustomplot-dev \
-xvfb xauth x11-utils xfonts-base fonts-dejavu-core desktop-file-utils dpkg-dev file poppler-utils"
+xvfb xauth x11-utils xfonts-base fonts-dejavu-core desktop-file-utils dpkg-dev file poppler-utils \
+clang libclang-rt-14-dev"
 
 say() { printf 'setup: %s\n' "$*"; }
 fail() { printf 'setup: error: %s\n' "$*" >&2; exit 1; }

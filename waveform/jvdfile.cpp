@@ -22,7 +22,9 @@ Contents read(QIODevice &device)
         const QByteArray line = device.readLine();
         if (line.isEmpty())
             break;
-        QString s = QString::fromUtf8(line);
+        // With its length given, a NUL byte decodes as U+0000 instead of
+        // ending the line early.
+        QString s = QString::fromUtf8(line.constData(), line.size());
         if (s.contains(marker)) {
             contents.title = s.remove(marker);
         } else {

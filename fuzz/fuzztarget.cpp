@@ -1,0 +1,22 @@
+// One libFuzzer entry point; JORVEL_FUZZ_TARGET names the decoder it drives.
+#include "properties.h"
+
+#include <cstdint>
+#include <cstdio>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    static const fuzzproperties::Check check = fuzzproperties::checkFor(QStringLiteral(JORVEL_FUZZ_TARGET));
+    if (!check) {
+        std::fprintf(stderr, "unknown fuzz target %s\n", JORVEL_FUZZ_TARGET);
+        __builtin_trap();
+    }
+    // A copy, so the decoders see an ordinary terminated byte array.
+    const QByteArray input(reinterpret_cast<const char *>(data), int(size));
+    const QString failure = check(input);
+    if (!failure.isEmpty()) {
+        std::fprintf(stderr, "property violated in %s: %s\n", JORVEL_FUZZ_TARGET, qPrintable(failure));
+        __builtin_trap();
+    }
+    return 0;
+}

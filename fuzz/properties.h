@@ -1,0 +1,34 @@
+#ifndef FUZZPROPERTIES_H
+#define FUZZPROPERTIES_H
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+/// What the input decoders must guarantee for any input at all. Each check
+/// feeds one input through a decoder and returns a description of the first
+/// property that does not hold, or an empty string. The fuzz targets and the
+/// regression test run the same checks.
+namespace fuzzproperties {
+
+using Check = QString (*)(const QByteArray &input);
+
+/// Record text: the number reader and the record decoder.
+QString checkRecordText(const QByteArray &text);
+
+/// An instrument reply: normalising, the plausibility test and the clear
+/// test. (What normalising gives is record text, the first check's input.)
+QString checkReply(const QByteArray &reply);
+
+/// The bytes of a ".jvd" file: reading, and writing then reading again.
+QString checkJvdFile(const QByteArray &bytes);
+
+/// The fuzz targets by name: "recordtext", "reply", "jvdfile".
+QStringList targetNames();
+
+/// The check of a target, or nullptr for an unknown name.
+Check checkFor(const QString &target);
+
+} // namespace fuzzproperties
+
+#endif
