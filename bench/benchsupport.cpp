@@ -1,0 +1,127 @@
+#include "benchsupport.h"
+
+#include "jvdfile.h"
+#include "recordfixtures.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <unistd.h>
+
+namespace bench {
+
+void prepareEnvironment(const QTemporaryDir &configHome)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("XDG_CONFIG_HOME", configHome.path().toLocal8Bit());
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
+        qputenv("XDG_RUNTIME_DIR", configHome.path().toLocal8Bit());
+    // The offscreen platform's notes about window hints say nothing about speed.
+    if (qEnvironmentVariableIsEmpty("QT_LOGGING_RULES"))
+        qputenv("QT_LOGGING_RULES", "qt.qpa.*=false");
+}
+
+Summary summarize(QVector<double> samples)
+{
+    Summary summary;
+    summary.count = samples.size();
+    if (samples.isEmpty())
+        return summary;
+    std::sort(samples.begin(), samples.end());
+    const int n = samples.size();
+    summary.median = n % 2 ? samples.at(n / 2) : 0.5 * (samples.at(n / 2 - 1) + samples.at(n / 2));
+    const int rank = int(std::ceil(0.99 * n));
+    summary.p99 = samples.at(qBound(0, rank - 1, n - 1));
+    return summary;
+}
+
+QString describe(const Summary &summary, const QString &unit, int decimals)
+{
+    return QStringLiteral("median %1 %3, p99 %2 %3 (n = %4)")
+        .arg(summary.median, 0, 'f', decimals)
+        .arg(summary.p99, 0, 'f', decimals)
+        .arg(unit)
+        .arg(summary.count);
+}
+
+double residentMiB()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return -1.0;
+    // Second field: resident pages.
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    if (fields.size() < 2)
+        return -1.0;
+    return fields.at(1).toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+int intOption(const QStringList &arguments, const QString &name, int fallback)
+{
+    const int at = arguments.indexOf(name);
+    if (at < 0 || at + 1 >= arguments.size())
+        return fallback;
+    bool ok = false;
+    const int value = arguments.at(at + 1).toInt(&ok);
+    return ok && value > 0 ? value : fallback;
+}
+
+void say(const QString &line)
+{
+    std::fputs(qPrintable(line + QLatin1Char('\n')), stdout);
+    std::fflush(stdout);
+}
+
+QString verdict(double figure, double goal)
+{
+    return figure <= goal ? QStringLiteral("met") : QStringLiteral("MISSED");
+}
+
+QStringList writeWaveformFiles(const QString &folder, int count)
+{
+    QStringList paths;
+    for (int i = 0; i < count; ++i) {
+        fixtures::Record record;
+        record.velocity = quint16(550 + 10 * i);
+        record.cursor1 = 8;
+        record.cursor2 = 40 + 50 * i;
+        record.faultCode = i % 5;
+        const int at = record.cursor2;
+        const double step = i % 2 ? -9000.0 : 12000.0;
+        record.sample = [i, at, step](int k) {
+            double v = 30000.0;
+            if (k < 8)
+                v += 2500.0 * k;
+            else
+                v += 20000.0 * std::exp(-(k - 8) / 6.0);
+            if (k >= at)
+                v += step * std::exp(-(k - at) / 300.0);
+            // Fixed noise: the same files every run.
+            const quint32 h = quint32(k) * 2654435761u ^ quint32(i + 1) * 40503u;
+            v += double(h % 401) - 200.0;
+            return quint16(qBound(0.0, v, 65535.0));
+        };
+        const QString path = folder + QStringLiteral("/wave%1.jvd").arg(i + 1);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            return QStringList();
+        file.write(jvdfile::fileBytes(fixtures::recordText(record), QStringLiteral("Cable %1").arg(i + 1)));
+        paths.append(path);
+    }
+    return paths;
+}
+
+QString loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("?");
+    return QString::fromLatin1(file.readAll().split(' ').value(0));
+}
+
+} // namespace bench

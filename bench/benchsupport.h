@@ -1,0 +1,54 @@
+#ifndef BENCHSUPPORT_H
+#define BENCHSUPPORT_H
+
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+class QTemporaryDir;
+
+/// What every benchmark shares: its environment, figures and how they print.
+namespace bench {
+
+/// Runs on the offscreen platform unless the caller chose one, and keeps the
+/// program's settings in `configHome` so no user's settings are read or
+/// written (its runtime folder too, unless one is set). Call before the
+/// application object exists.
+void prepareEnvironment(const QTemporaryDir &configHome);
+
+struct Summary
+{
+    int count = 0;
+    double median = 0.0;
+    double p99 = 0.0;
+};
+
+/// Median and 99th percentile (nearest rank) of the samples.
+Summary summarize(QVector<double> samples);
+
+/// "median 1.234 ms, p99 2.345 ms (n = 2000)"
+QString describe(const Summary &summary, const QString &unit, int decimals = 3);
+
+/// Resident memory of this process in MiB, from /proc/self/statm.
+double residentMiB();
+
+/// The number after `name` on the command line (`--moves 500`), or `fallback`.
+int intOption(const QStringList &arguments, const QString &name, int fallback);
+
+/// Prints a line on standard output at once (the driver script reads it live).
+void say(const QString &line);
+
+/// "met" or "MISSED" for a figure against a goal it must not exceed.
+QString verdict(double figure, double goal);
+
+/// Writes `count` waveform files shaped like cable reflections (a launch
+/// pulse, a reflection further along each time, some fixed noise) into
+/// `folder` and returns their paths.
+QStringList writeWaveformFiles(const QString &folder, int count);
+
+/// The load average of the last minute, from /proc/loadavg.
+QString loadAverage();
+
+} // namespace bench
+
+#endif
