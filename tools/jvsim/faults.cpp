@@ -24,6 +24,8 @@ bool parseCount(const std::string &s, long lo, long hi, long &out)
 }
 
 constexpr long kMaxReply = 1000000;
+// The same cap as the babble control command.
+constexpr long kMaxBabble = 100000;
 
 } // namespace
 
@@ -47,14 +49,17 @@ bool parseReadFault(const std::vector<std::string> &w, size_t from, ReadFault &o
         if (!need(0))
             return false;
         f.kind = kind == "none" ? ReadFault::None : kind == "silent" ? ReadFault::Silent : ReadFault::Mono;
-    } else if (kind == "cut" || kind == "hangup" || kind == "failfirst") {
+    } else if (kind == "cut" || kind == "hangup" || kind == "failfirst" || kind == "babble") {
         if (!need(1))
             return false;
-        if (!parseCount(w[from + 1], 0, kMaxReply, f.a)) {
+        if (!parseCount(w[from + 1], 0, kind == "babble" ? kMaxBabble : kMaxReply, f.a)) {
             err = "bad count for " + kind;
             return false;
         }
-        f.kind = kind == "cut" ? ReadFault::Cut : kind == "hangup" ? ReadFault::Hangup : ReadFault::FailFirst;
+        f.kind = kind == "cut"      ? ReadFault::Cut
+               : kind == "hangup"   ? ReadFault::Hangup
+               : kind == "babble"   ? ReadFault::Babble
+                                    : ReadFault::FailFirst;
     } else if (kind == "synth") {
         if (!need(2))
             return false;

@@ -9,8 +9,8 @@
 namespace jvsim {
 
 struct ReadFault {
-    enum Kind { None, Silent, Cut, Mono, FailFirst, Hangup, Synth } kind = None;
-    long a = 0; // cut/hangup/synth length, failfirst count
+    enum Kind { None, Silent, Cut, Mono, FailFirst, Hangup, Synth, Babble } kind = None;
+    long a = 0; // cut/hangup/synth/babble length, failfirst count
     long b = 0; // synth count of the offset-2 byte
 };
 

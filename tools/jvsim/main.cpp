@@ -18,7 +18,14 @@ void usage(FILE *to)
                "  --link PATH       keep a symlink at PATH to the current pty slave\n"
                "  --seed N          seed for the cable models and noise (default 1)\n"
                "  --export DIR      write the stored waveforms as .jvd files and exit\n"
-               "Prints 'PORT <slave>' then an event log on stdout; control commands on stdin.\n",
+               "Prints 'PORT <slave>' then an event log on stdout; control commands on stdin:\n"
+               "  store nv|vol REG length=M vp=V fault=KIND [at=M] [seed=N]\n"
+               "  fault nv|vol REG|all none|silent|mono|cut N|hangup N|failfirst K|babble N|synth N C\n"
+               "      cut N: only the first N bytes; hangup N: N bytes, then the line drops;\n"
+               "      failfirst K: no reply to the first K reads; babble N: N bytes of chatter\n"
+               "      while the read command is still coming in, then the reply\n"
+               "  clearfault ok|c|none    babble N    rate wire|fast    attempts nv|vol REG\n"
+               "  export DIR    quit\n",
                to);
 }
 

@@ -229,10 +229,26 @@ void Simulator::onWireByte(uint8_t b)
     std::snprintf(hex, sizeof hex, "%02X", b);
     emitEvent("RX", hex);
     const WireParser::Result r = parser_.feed(b);
+    WireCommand early;
     if (r.kind == WireParser::Result::Bad)
         emitEvent("BAD", hexBytes(r.badBytes));
     else if (r.kind == WireParser::Result::Command)
         onWireCommand(r.command);
+    else if (parser_.readUnderWay(early))
+        babbleEarly(early);
+}
+
+// A babbling register chatters as soon as its number arrives: the PC is still
+// writing the command and must not take any of it for the reply.
+void Simulator::babbleEarly(const WireCommand &c)
+{
+    const Bank bank = c.kind == WireCommand::ReadNv ? Bank::NonVolatile : Bank::Volatile;
+    const ReadFault f = faultFor(bank, c.reg);
+    if (f.kind != ReadFault::Babble || port_ != PortState::Open)
+        return;
+    babble_ += babbleText(static_cast<size_t>(f.a), mixSeed(opt_.seed, 0xBAB000 + babbleSerial_++));
+    emitEvent("BABBLE", std::to_string(f.a));
+    pump();
 }
 
 ReadFault Simulator::faultFor(Bank b, int reg) const
@@ -290,6 +306,7 @@ void Simulator::onWireCommand(const WireCommand &c)
     const ReadFault f = faultFor(bank, c.reg);
     switch (f.kind) {
     case ReadFault::None:
+    case ReadFault::Babble:
         scheduleReply(normal, false);
         break;
     case ReadFault::Silent:

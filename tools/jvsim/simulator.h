@@ -47,6 +47,7 @@ private:
     void readPort();
     void onWireByte(uint8_t b);
     void onWireCommand(const WireCommand &c);
+    void babbleEarly(const WireCommand &c);
     void scheduleReply(std::string bytes, bool hangupAfter);
     void cutReply();
     void pump();

@@ -46,6 +46,15 @@ WireParser::Result WireParser::feed(uint8_t byte)
     return r;
 }
 
+bool WireParser::readUnderWay(WireCommand &c) const
+{
+    if (buf_.size() != 3 || buf_[0] == 'C' || !isPrefix(buf_))
+        return false;
+    c.kind = buf_[0] == 'D' ? WireCommand::ReadNv : WireCommand::ReadVol;
+    c.reg = buf_[2];
+    return true;
+}
+
 WireParser::Result WireParser::abandon()
 {
     Result r;

@@ -23,6 +23,9 @@ public:
     // Gives up on a half-received command (the PC went quiet mid-way).
     Result abandon();
     bool partial() const { return !buf_.empty(); }
+    // True once a read command has come in as far as its register byte (only
+    // its closing 0 is missing); `c` then holds the read.
+    bool readUnderWay(WireCommand &c) const;
 
 private:
     static bool isPrefix(const std::vector<uint8_t> &b);
