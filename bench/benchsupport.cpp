@@ -21,9 +21,15 @@ void prepareEnvironment(const QTemporaryDir &configHome)
     qputenv("XDG_CONFIG_HOME", configHome.path().toLocal8Bit());
     if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
         qputenv("XDG_RUNTIME_DIR", configHome.path().toLocal8Bit());
-    // The offscreen platform's notes about window hints say nothing about speed.
     if (qEnvironmentVariableIsEmpty("QT_LOGGING_RULES"))
         qputenv("QT_LOGGING_RULES", "qt.qpa.*=false");
+    // The offscreen platform says this for every window that resizes; it
+    // would bury the figures.
+    static QtMessageHandler previous = nullptr;
+    previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &context, const QString &text) {
+        if (!text.startsWith(QLatin1String("This plugin does not support propagateSizeHints()")))
+            previous(type, context, text);
+    });
 }
 
 Summary summarize(QVector<double> samples)
