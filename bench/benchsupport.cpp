@@ -48,10 +48,11 @@ Summary summarize(QVector<double> samples)
 
 QString describe(const Summary &summary, const QString &unit, int decimals)
 {
-    return QStringLiteral("median %1 %3, p99 %2 %3 (n = %4)")
+    const QString suffix = unit.isEmpty() ? QString() : QLatin1Char(' ') + unit;
+    return QStringLiteral("median %1%3, p99 %2%3 (n = %4)")
         .arg(summary.median, 0, 'f', decimals)
         .arg(summary.p99, 0, 'f', decimals)
-        .arg(unit)
+        .arg(suffix)
         .arg(summary.count);
 }
 
