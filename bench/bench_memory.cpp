@@ -15,7 +15,8 @@
 
 namespace {
 
-constexpr double loadGoalMiB = 2.0;
+// 2 MB.
+constexpr double loadGoalMiB = 2.0e6 / (1024.0 * 1024.0);
 // No growth: less than a page's worth every ten cycles between cycle 100
 // and the last (a record that stayed behind would cost tens of KiB each).
 constexpr double growthGoalMiB = 0.25;
@@ -71,10 +72,11 @@ int main(int argc, char *argv[])
     if (!QTest::qWaitForWindowExposed(&window))
         return 1;
     jvDataSet *set = window.getDataSet();
+    const Reading fresh = read();
 
-    // One waveform opened and removed first, so that what is made once per
-    // process (file dialogs' and check boxes' shared state, fonts, glyph
-    // caches) is counted in neither reading.
+    // One waveform opened and removed, so that what the process makes once
+    // (the record's widgets' shared state, glyph caches) can be told apart
+    // from what the waveforms themselves hold.
     set->openPath(paths.first());
     settle();
     set->records().first()->removeGraph();
@@ -110,20 +112,23 @@ int main(int argc, char *argv[])
         return 1;
     }
 
-    const double added = loaded.rss - empty.rss;
+    const double added = loaded.rss - fresh.rss;
     const double growth = atEnd.rss - at100.rss;
     bench::say(QStringLiteral("memory (%1 platform, window %2x%3)")
                    .arg(QGuiApplication::platformName())
                    .arg(window.width())
                    .arg(window.height()));
     bench::say(QStringLiteral("  resident: empty window %1 MiB, 8 waveforms loaded %2 MiB: %3 MiB added "
-                              "(heap in use: %4 MiB added); goal <= %5 MiB: %6")
-                   .arg(empty.rss, 0, 'f', 2)
+                              "(heap in use: %4 MiB added); goal <= 2 MB (%5 MiB): %6")
+                   .arg(fresh.rss, 0, 'f', 2)
                    .arg(loaded.rss, 0, 'f', 2)
                    .arg(added, 0, 'f', 3)
-                   .arg(loaded.heap - empty.heap, 0, 'f', 3)
-                   .arg(loadGoalMiB, 0, 'f', 1)
+                   .arg(loaded.heap - fresh.heap, 0, 'f', 3)
+                   .arg(loadGoalMiB, 0, 'f', 2)
                    .arg(bench::verdict(added, loadGoalMiB)));
+    bench::say(QStringLiteral("  of which the first waveform's one-time set-up %1 MiB, the eight waveforms' own %2 MiB")
+                   .arg(empty.rss - fresh.rss, 0, 'f', 3)
+                   .arg(loaded.rss - empty.rss, 0, 'f', 3));
     bench::say(QStringLiteral("  open and remove a waveform: resident after 100 cycles %1 MiB, after %2 %3 MiB "
                               "(heap in use %4 and %5 MiB)")
                    .arg(at100.rss, 0, 'f', 2)
@@ -138,7 +143,7 @@ int main(int argc, char *argv[])
                    .arg(growthGoalMiB, 0, 'f', 2)
                    .arg(bench::verdict(growth, growthGoalMiB)));
     bench::say(QStringLiteral("RESULT memory empty_mib=%1 loaded_mib=%2 added_mib=%3 cycle100_mib=%4 cycle%5_mib=%6 growth_mib=%7")
-                   .arg(empty.rss, 0, 'f', 2)
+                   .arg(fresh.rss, 0, 'f', 2)
                    .arg(loaded.rss, 0, 'f', 2)
                    .arg(added, 0, 'f', 3)
                    .arg(at100.rss, 0, 'f', 2)
