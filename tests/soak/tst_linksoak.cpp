@@ -50,7 +50,7 @@ constexpr int babbleByteMs = 40;
 constexpr int hangupSilenceMs = 700;
 
 // Resident growth allowed from the end of the warm-up to the end of the run.
-constexpr long growthBoundKiB = 24 * 1024;
+constexpr long growthBoundKiB = 4 * 1024;
 #ifdef SOAK_UNDER_ASAN
 // AddressSanitizer holds freed blocks back (up to 256 MiB by default) before
 // reusing them, so resident size rises with churn alone; leaks are its own
