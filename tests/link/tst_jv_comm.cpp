@@ -281,7 +281,11 @@ void tst_jv_Comm::bytesBeforeListeningAreDropped()
 
 void tst_jv_Comm::bytesWhileIdleAreDropped()
 {
-    QVERIFY2(startLink(), qPrintable(startError));
+    // Slow enough pacing to babble into a command's sending, and a reply that
+    // still starts after the link listens.
+    QVERIFY2(startLink({QStringLiteral("--fast"), QStringLiteral("--reply-delay"), QStringLiteral("400")}),
+             qPrintable(startError));
+    comm->setIntervals(200, 2 * fastSilenceMs);
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
     QVERIFY(sim->control(QStringLiteral("export ") + folder.path()));
@@ -289,14 +293,19 @@ void tst_jv_Comm::bytesWhileIdleAreDropped()
     comm->getNVdata(2, 1);
     QTRY_VERIFY2_WITH_TIMEOUT(replies->names.size() == 1, qPrintable(seen()), 20000);
 
+    // No command outstanding.
     QVERIFY(sim->control(QStringLiteral("babble 5000")));
     QTest::qWait(3 * fastSilenceMs);
     QCOMPARE(replies->names.size(), 1);
     QCOMPARE(catcher.seen(), 0);
 
-    // The next retrieval gets its own reply and nothing of the babble.
+    // While the next command's bytes are still being written.
     sim->clearLog();
     comm->getNVdata(3, 1);
+    QVERIFY(sim->control(QStringLiteral("babble 5000")));
+    QVERIFY2(sim->events(QStringLiteral("CMD")).isEmpty(), "the command was complete before the babble");
+
+    // The retrieval gets its own reply and nothing of the babble.
     QTRY_VERIFY2_WITH_TIMEOUT(replies->names.size() == 2, qPrintable(seen()), 20000);
     QCOMPARE(replies->names.at(1), QStringLiteral("NV Slot: 3"));
     const QList<SimulatorProcess::Event> sent = sim->events(QStringLiteral("TXEND"));

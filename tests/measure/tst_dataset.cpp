@@ -235,6 +235,8 @@ void tst_DataSet::hitTestOrder()
     QVERIFY2(qAbs(plot->yAxis->coordToPixel(earlierLevel) - measure::pointOnTrace(plot, later, 0).y() - gapPx) < 0.6,
              "the traces must lie the wanted gap apart");
 
+    // The later trace starts out selected, so leaving it alone would show.
+    later->trace()->setSelection(QCPDataSelection(later->trace()->data()->dataRange()));
     const double x1 = measure::cursorX(window.getCursors(), 0);
     const QPoint at(qRound(plot->xAxis->coordToPixel(250)),
                     qRound(plot->yAxis->coordToPixel(earlierLevel) - pressAbove));

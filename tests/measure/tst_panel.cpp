@@ -465,8 +465,7 @@ void tst_Panel::saveFileWritesSelectedRecord()
     ModalCatcher catcher([&](QWidget *modal) {
         if (auto *dialog = qobject_cast<QFileDialog *>(modal)) {
             caption = dialog->windowTitle();
-            dialog->selectFile(path);
-            static_cast<QDialog *>(dialog)->accept();
+            chooseInFileDialog(dialog, path);
         }
     });
     QVERIFY(panel.trigger("actionSave_Waveform_to_Data_File"));

@@ -317,9 +317,7 @@ void tst_ColorMenu::saveReachesRecord()
         captions.append(modalText(modal));
         auto *dialog = qobject_cast<QFileDialog *>(modal);
         if (dialog && chooseFile) {
-            dialog->selectFile(path);
-            // QFileDialog's own accept is protected; through QDialog it still runs.
-            static_cast<QDialog *>(dialog)->accept();
+            chooseInFileDialog(dialog, path);
         } else {
             static_cast<QDialog *>(modal)->reject();
         }

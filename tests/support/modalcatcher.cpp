@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QTest>
 
@@ -46,4 +48,16 @@ bool ModalCatcher::waitFor(int wanted, int timeoutMs)
     while (count < wanted && clock.elapsed() < timeoutMs)
         QTest::qWait(10);
     return count >= wanted;
+}
+
+void chooseInFileDialog(QFileDialog *dialog, const QString &path)
+{
+    dialog->selectFile(path);
+    // selectFile leaves the name field alone once it has the keyboard focus,
+    // and whether the focus has arrived yet depends on timing; a name typed
+    // as a whole path counts the same.
+    if (auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+        name->setText(path);
+    // QFileDialog checks the choice in its own accept(), reached through QDialog.
+    static_cast<QDialog *>(dialog)->accept();
 }

@@ -2,10 +2,12 @@
 #define MODALCATCHER_H
 
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
 #include <QTimer>
 #include <functional>
 
+class QFileDialog;
 class QWidget;
 
 /// Watches for modal dialogs while a test runs: every modal window that
@@ -36,11 +38,15 @@ private:
 
     Handler handler;
     QTimer timer;
-    QWidget *lastHandled = nullptr;
+    // Guarded: a later box may be built at the address of one already gone.
+    QPointer<QWidget> lastHandled;
     int count = 0;
 };
 
 /// The text of a message box, or the window title of any other dialog.
 QString modalText(QWidget *modal);
+
+/// Chooses `path` in a file dialog and accepts it as a user's OK would.
+void chooseInFileDialog(QFileDialog *dialog, const QString &path);
 
 #endif

@@ -591,8 +591,7 @@ void tst_jv_data::saveAskedForByDialog()
         caption = dialog->windowTitle();
         filters = dialog->nameFilters();
         parent = dialog->parentWidget();
-        dialog->selectFile(path);
-        static_cast<QDialog *>(dialog)->accept();
+        chooseInFileDialog(dialog, path);
     });
     record->saveData();
 

@@ -61,6 +61,9 @@ Waveform makeWaveform(const CableModel &m, const std::string &title, const std::
     for (size_t k = kRecordSamples; k < s.size(); ++k) {
         if (k >= 1024 && len >= kMinReplyBytes)
             break;
+        // Every number costs a space, and the PC allows 4000 of the offset-2 byte.
+        if (kRecordBytes + w.trailer.size() >= 3900)
+            break;
         const uint8_t hi = static_cast<uint8_t>(s[k] >> 8);
         const uint8_t lo = static_cast<uint8_t>(s[k] & 0xFF);
         w.trailer.push_back(hi);
