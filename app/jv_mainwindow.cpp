@@ -25,14 +25,20 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include <cmath>
-
 namespace {
 const char settingsOrganization[] = "ZEV";
 const char settingsApplication[] = "Jorvel";
 const char settingsGroup[] = "MainWindow";
 const char unitKey[] = "Unit";
 constexpr int scrollableWidth = 500;
+
+// Zoomed far out, an axis range can pass what a scroll bar's int holds; the
+// bar then simply stands at its limits.
+double withinScrollBar(double value)
+{
+    constexpr double limit = 1e9;
+    return qBound(-limit, value, limit);
+}
 }
 
 // The icon resource sits in a static library; this keeps it linked in.
@@ -55,6 +61,7 @@ JV_MainWindow::JV_MainWindow(QWidget *parent)
     setWindowIcon(QIcon(QStringLiteral(":/icons/ZEV.png")));
 
     ui->setupUi(this);
+    connect(ui->actionExit, &QAction::triggered, this, &QWidget::close);
 
     ui->plotTitle->setAlignment(Qt::AlignCenter);
     ui->plotTitle->setText(tr("Jorvel Title"));
@@ -426,19 +433,19 @@ void JV_MainWindow::vertScrollBarChanged(int value)
 
 void JV_MainWindow::xAxisChanged(QCPRange range)
 {
-    const int page = qRound(range.size());
+    const int page = qRound(withinScrollBar(range.size()));
     // Written with its signals blocked so a narrowing range never moves the view.
     const QSignalBlocker blocker(ui->horizontalScrollBar);
     ui->horizontalScrollBar->setPageStep(page);
     ui->horizontalScrollBar->setRange(0, scrollableWidth - page);
-    ui->horizontalScrollBar->setValue(qRound(range.lower));
+    ui->horizontalScrollBar->setValue(qRound(withinScrollBar(range.lower)));
 }
 
 void JV_MainWindow::yAxisChanged(QCPRange range)
 {
-    const int page = qRound(range.size());
+    const int page = qRound(withinScrollBar(range.size()));
     const QSignalBlocker blocker(vertScrollBar);
     vertScrollBar->setPageStep(page);
-    vertScrollBar->setRange(int(page - yFullUpper), int(-yFullLower));
-    vertScrollBar->setValue(-qRound(range.lower));
+    vertScrollBar->setRange(int(withinScrollBar(page - yFullUpper)), int(withinScrollBar(-yFullLower)));
+    vertScrollBar->setValue(-qRound(withinScrollBar(range.lower)));
 }

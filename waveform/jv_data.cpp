@@ -7,7 +7,6 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QMessageBox>
 #include <QMouseEvent>
 
@@ -96,7 +95,7 @@ void jv_data::makeTrace()
 
 quint16 jv_data::getVelocity() const
 {
-    return quint16(256u * quint8(header->at(0)) + quint8(header->at(1)));
+    return recordcodec::velocity(*header);
 }
 
 void jv_data::emitTitle()

@@ -12,6 +12,8 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 
+#include <algorithm>
+
 jvDataSet::jvDataSet(JV_MainWindow *mainWindow)
     : QObject(mainWindow), plot(mainWindow->getPlot()), mainWindow(mainWindow)
 {
@@ -24,9 +26,13 @@ jvDataSet::~jvDataSet()
     qDeleteAll(dataList);
 }
 
-void jvDataSet::connectRecord(jv_data *record, bool followsTitleField)
+void jvDataSet::connectRemoval(jv_data *record)
 {
     connect(record, &jv_data::dataRemoved, this, &jvDataSet::dataRemoved);
+}
+
+void jvDataSet::connectFollowers(jv_data *record, bool followsTitleField)
+{
     connect(record, &jv_data::setCursors, mainWindow->getCursors(),
             &JV_Cursors::setCursorPositions);
     // Only waveforms from the instrument take the title typed in the window;
@@ -44,7 +50,8 @@ void jvDataSet::handleNewData(QByteArray *newData, QString *dataName)
     auto *record = new jv_data(newData, plot, dataName);
     dataList.append(record);
     record->setColor(nextColor());
-    connectRecord(record, true);
+    connectRemoval(record);
+    connectFollowers(record, true);
     record->setTitle(mainWindow->getTitle());
     mainWindow->addDataBox(record->checkBox());
     record->resetCursors();
@@ -66,17 +73,24 @@ void jvDataSet::openPath(const QString &path)
 {
     QFile file(path);
     if (dataList.size() < maxData) {
+        // Making a record fits the axes to its trace; an unreadable file's
+        // flat trace must not move the view.
+        const QCPRange xShown = plot->xAxis->range();
+        const QCPRange yShown = plot->yAxis->range();
         auto *record = new jv_data(&file, plot);
         if (!record->fileReadable()) {
             // An unreadable file would only give a flat, meaningless trace.
             const QString reason = file.errorString();
             delete record;
+            plot->xAxis->setRange(xShown);
+            plot->yAxis->setRange(yShown);
             showMessage(tr("Could not open %1: %2").arg(QDir::toNativeSeparators(path), reason));
         } else {
             dataList.append(record);
             mainWindow->addDataBox(record->checkBox());
+            connectRemoval(record);
             record->setColor(nextColor());
-            connectRecord(record, false);
+            connectFollowers(record, false);
             record->resetCursors();
             record->emitTitle();
             record->emitErrorType();

@@ -44,7 +44,8 @@ public slots:
     void bulkSave();
 
 private:
-    void connectRecord(jv_data *record, bool followsTitleField);
+    void connectRemoval(jv_data *record);
+    void connectFollowers(jv_data *record, bool followsTitleField);
     void showMessage(const QString &text);
 
     QList<jv_data *> dataList;

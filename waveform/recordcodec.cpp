@@ -37,9 +37,14 @@ quint32 NumberReader::next()
     return 0;
 }
 
-quint16 DecodedRecord::velocity() const
+quint16 velocity(const QByteArray &header)
 {
     return quint16(256u * quint8(header.at(0)) + quint8(header.at(1)));
+}
+
+quint16 DecodedRecord::velocity() const
+{
+    return recordcodec::velocity(header);
 }
 
 DecodedRecord decodeRecord(const QByteArray &text)

@@ -36,6 +36,10 @@ private:
     int pos = 0;
 };
 
+/// Stored velocity of propagation in thousandths, from the header's first
+/// two bytes (high byte first).
+quint16 velocity(const QByteArray &header);
+
 struct DecodedRecord
 {
     QByteArray header;          ///< record bytes 0 to 6
@@ -44,7 +48,6 @@ struct DecodedRecord
     qint16 cursor2 = 0;
     JV_FaultTypes faultType = NoFault;
 
-    /// Stored velocity of propagation in thousandths.
     quint16 velocity() const;
 };
 

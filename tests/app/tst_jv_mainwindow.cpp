@@ -42,6 +42,7 @@ private slots:
     void titleEditsEmitTitleChanged();
     void slotTable_data();
     void slotTable();
+    void exitClosesWindow();
 
 private:
     QTemporaryDir settingsDir;
@@ -349,6 +350,17 @@ void tst_JV_MainWindow::slotTable()
     QCOMPARE(method.access(), access);
     // Signals and slots keep their order of declaration.
     QCOMPARE(index - meta.methodOffset(), position);
+}
+
+void tst_JV_MainWindow::exitClosesWindow()
+{
+    JV_MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto *exitAction = window.findChild<QAction *>(QStringLiteral("actionExit"));
+    QVERIFY(exitAction);
+    exitAction->trigger();
+    QVERIFY2(!window.isVisible(), "Exit left the window open");
 }
 
 QTEST_MAIN(tst_JV_MainWindow)

@@ -89,6 +89,7 @@ private slots:
     void bulkSaveReportsFailures();
     void unreadableFile_data();
     void unreadableFile();
+    void unreadableFileOnEmptyPlot();
     void openDialogTakesExistingFilesOnly();
 };
 
@@ -495,6 +496,28 @@ void tst_DataSet::unreadableFile()
     QCOMPARE(window.getTitle(), QStringLiteral("Kept"));
     QCOMPARE(plot->yAxis->range().lower, fitted.lower);
     QCOMPARE(plot->yAxis->range().upper, fitted.upper);
+}
+
+// With nothing loaded, the refit after a failed open is the same as a plain
+// refit: the unreadable file's flat trace leaves no mark on the view.
+void tst_DataSet::unreadableFileOnEmptyPlot()
+{
+    JV_MainWindow reference;
+    reference.resetZoom();
+    const QCPRange xRefit = reference.getPlot()->xAxis->range();
+    const QCPRange yRefit = reference.getPlot()->yAxis->range();
+
+    JV_MainWindow window;
+    QCustomPlot *plot = window.getPlot();
+    ModalCatcher catcher;
+    window.getDataSet()->openPath(QStringLiteral("/nonexistent-folder/missing.jvd"));
+
+    QCOMPARE(catcher.seen(), 1);
+    QCOMPARE(plot->graphCount(), 0);
+    QCOMPARE(plot->xAxis->range().lower, xRefit.lower);
+    QCOMPARE(plot->xAxis->range().upper, xRefit.upper);
+    QCOMPARE(plot->yAxis->range().lower, yRefit.lower);
+    QCOMPARE(plot->yAxis->range().upper, yRefit.upper);
 }
 
 void tst_DataSet::openDialogTakesExistingFilesOnly()

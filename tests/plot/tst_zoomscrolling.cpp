@@ -37,6 +37,7 @@ private slots:
     void standardViewAfterZoom();
     void wheelZoomsXOnly_data();
     void wheelZoomsXOnly();
+    void farOutZoomKeepsBarsSane();
 
 private:
     void triggerAction(const char *name);
@@ -330,6 +331,34 @@ void tst_ZoomScrolling::wheelZoomsXOnly()
     QScrollBar *bar = horizontalScrollBar(*window);
     QCOMPARE(bar->pageStep(), qRound(x.size()));
     QCOMPARE(bar->maximum(), qMax(0, 500 - qRound(x.size())));
+}
+
+// Many wheel notches out, or many "Full Size" presses, give ranges wider than
+// a scroll bar's int: the bars must stand at their limits with a positive
+// page, and following them must not move the view.
+void tst_ZoomScrolling::farOutZoomKeepsBarsSane()
+{
+    const QCPRange huge(-4e12, 6e12);
+    plot->xAxis->setRange(huge);
+    plot->yAxis->setRange(huge);
+
+    QScrollBar *horizontal = horizontalScrollBar(*window);
+    QScrollBar *vertical = window->verticalBar();
+    QVERIFY(horizontal && vertical);
+    for (QScrollBar *bar : {horizontal, vertical}) {
+        QVERIFY2(bar->pageStep() > 0, qPrintable(QStringLiteral("page step %1").arg(bar->pageStep())));
+        QVERIFY2(bar->minimum() <= bar->maximum(), "the bar's limits are crossed");
+        QVERIFY2(bar->value() >= bar->minimum() && bar->value() <= bar->maximum(),
+                 qPrintable(QStringLiteral("value %1 outside %2..%3")
+                                .arg(bar->value()).arg(bar->minimum()).arg(bar->maximum())));
+    }
+    QVERIFY2(plot->xAxis->range() == huge, "updating the horizontal bar moved the x axis");
+    QVERIFY2(plot->yAxis->range() == huge, "updating the vertical bar moved the y axis");
+
+    for (int press = 0; press < 120; ++press)
+        triggerAction("actionFull_Size");
+    QVERIFY2(vertical->pageStep() > 0, qPrintable(QStringLiteral("page step %1").arg(vertical->pageStep())));
+    QVERIFY2(vertical->minimum() <= vertical->maximum(), "the vertical bar's limits are crossed");
 }
 
 QTEST_MAIN(tst_ZoomScrolling)
