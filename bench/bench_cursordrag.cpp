@@ -293,7 +293,6 @@ int main(int argc, char *argv[])
 
     const bench::Summary ours = bench::summarize(program.times);
     const bench::Summary base = bench::summarize(library.times);
-    const double ratio = ours.median / base.median;
     bench::say(QStringLiteral("cursor drag (%1 platform, plot %2x%3, 8 waveforms, %4 moves a side)")
                    .arg(QGuiApplication::platformName())
                    .arg(plot->width())
@@ -305,16 +304,6 @@ int main(int argc, char *argv[])
                    .arg(program.counter.paints)
                    .arg(library.counter.paints)
                    .arg(expected));
-    bench::say(QStringLiteral("  ratio (median) %1, p99 ratio %2; goal <= %3: %4")
-                   .arg(ratio, 0, 'f', 3)
-                   .arg(ours.p99 / base.p99, 0, 'f', 3)
-                   .arg(goal, 0, 'f', 2)
-                   .arg(bench::verdict(ratio, goal)));
-    bench::say(QStringLiteral("RESULT cursor-drag median_ms=%1 p99_ms=%2 base_median_ms=%3 base_p99_ms=%4 ratio=%5")
-                   .arg(ours.median, 0, 'f', 3)
-                   .arg(ours.p99, 0, 'f', 3)
-                   .arg(base.median, 0, 'f', 3)
-                   .arg(base.p99, 0, 'f', 3)
-                   .arg(ratio, 0, 'f', 3));
+    bench::sayRatio(QStringLiteral("cursor-drag"), ours, base, goal, 3);
     return 0;
 }

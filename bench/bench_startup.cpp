@@ -111,7 +111,6 @@ int main(int argc, char *argv[])
     const bench::Summary b = bench::summarize(base);
     const bench::Summary ai = bench::summarize(oursInside);
     const bench::Summary bi = bench::summarize(baseInside);
-    const double ratio = a.median / b.median;
     bench::say(QStringLiteral("start-up to first paint (%1 platform, plot %2x%3, %4 starts a side, whole process)")
                    .arg(qEnvironmentVariable("QT_QPA_PLATFORM"))
                    .arg(probe.plotWidth)
@@ -122,16 +121,6 @@ int main(int argc, char *argv[])
     bench::say(QStringLiteral("  inside the process, from main() on: program median %1 ms, bare median %2 ms")
                    .arg(ai.median, 0, 'f', 1)
                    .arg(bi.median, 0, 'f', 1));
-    bench::say(QStringLiteral("  ratio (median) %1, p99 ratio %2; goal <= %3: %4")
-                   .arg(ratio, 0, 'f', 3)
-                   .arg(a.p99 / b.p99, 0, 'f', 3)
-                   .arg(goal, 0, 'f', 2)
-                   .arg(bench::verdict(ratio, goal)));
-    bench::say(QStringLiteral("RESULT start-up median_ms=%1 p99_ms=%2 base_median_ms=%3 base_p99_ms=%4 ratio=%5")
-                   .arg(a.median, 0, 'f', 1)
-                   .arg(a.p99, 0, 'f', 1)
-                   .arg(b.median, 0, 'f', 1)
-                   .arg(b.p99, 0, 'f', 1)
-                   .arg(ratio, 0, 'f', 3));
+    bench::sayRatio(QStringLiteral("start-up"), a, b, goal, 1);
     return 0;
 }

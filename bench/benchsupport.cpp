@@ -131,4 +131,22 @@ QString loadAverage()
     return QString::fromLatin1(file.readAll().split(' ').value(0));
 }
 
+
+void sayRatio(const QString &name, const Summary &ours, const Summary &base, double goal, int decimals)
+{
+    const double ratio = ours.median / base.median;
+    say(QStringLiteral("  ratio (median) %1, p99 ratio %2; goal <= %3: %4")
+            .arg(ratio, 0, 'f', 3)
+            .arg(ours.p99 / base.p99, 0, 'f', 3)
+            .arg(goal, 0, 'f', 2)
+            .arg(verdict(ratio, goal)));
+    say(QStringLiteral("RESULT %1 median_ms=%2 p99_ms=%3 base_median_ms=%4 base_p99_ms=%5 ratio=%6")
+            .arg(name)
+            .arg(ours.median, 0, 'f', decimals)
+            .arg(ours.p99, 0, 'f', decimals)
+            .arg(base.median, 0, 'f', decimals)
+            .arg(base.p99, 0, 'f', decimals)
+            .arg(ratio, 0, 'f', 3));
+}
+
 } // namespace bench

@@ -41,6 +41,10 @@ void say(const QString &line);
 /// "met" or "MISSED" for a figure against a goal it must not exceed.
 QString verdict(double figure, double goal);
 
+/// Prints the median and p99 ratios of `ours` against `base` with the verdict
+/// on the median ratio, then the machine-readable line "RESULT <name> ...".
+void sayRatio(const QString &name, const Summary &ours, const Summary &base, double goal, int decimals);
+
 /// Writes `count` waveform files shaped like cable reflections (a launch
 /// pulse, a reflection further along each time, some fixed noise) into
 /// `folder` and returns their paths.
