@@ -52,7 +52,7 @@ JV_MainWindow::JV_MainWindow(QWidget *parent)
 {
     initResources();
     comm = new jv_Comm;
-    version = QStringLiteral("5.0.0");
+    version = QStringLiteral(JORVEL_VERSION);
 
     titlePalette = QPalette();
     titlePalette.setBrush(QPalette::All, QPalette::Base, QBrush(Qt::transparent, Qt::SolidPattern));
