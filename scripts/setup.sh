@@ -6,6 +6,15 @@ set -u
 PACKAGES="g++ make cmake pkg-config qtbase5-dev libqt5serialport5-dev libqcustomplot-dev \
 xvfb xauth x11-utils xfonts-base fonts-dejavu-core desktop-file-utils dpkg-dev file poppler-utils \
 clang libclang-rt-14-dev"
+# With --qt6, also what the Qt 6 build needs (QCustomPlot's Qt 6 build comes with libqcustomplot-dev).
+QT6_PACKAGES="qt6-base-dev qt6-serialport-dev qt6-qpa-plugins"
+
+for arg in "$@"; do
+    case "$arg" in
+        --qt6) PACKAGES="$PACKAGES $QT6_PACKAGES" ;;
+        *) printf 'setup: error: unknown option %s (known: --qt6)\n' "$arg" >&2; exit 2 ;;
+    esac
+done
 
 say() { printf 'setup: %s\n' "$*"; }
 fail() { printf 'setup: error: %s\n' "$*" >&2; exit 1; }
