@@ -1,7 +1,12 @@
 #include "jvdfile.h"
 
+#include "checkedwriter.h"
+#include "recordcodec.h"
+
 #include <QBuffer>
-#include <QSaveFile>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 
 namespace jvdfile {
 
@@ -45,15 +50,76 @@ Contents parse(const QByteArray &bytes)
 bool write(const QString &path, const QByteArray &rawText, const QString &title,
            QString *errorText)
 {
-    QSaveFile file(path);
-    const QByteArray bytes = fileBytes(rawText, title);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()
-        || !file.commit()) {
-        if (errorText)
-            *errorText = file.errorString();
-        return false;
+    return checkedwriter::writeFile(path, fileBytes(rawText, title), errorText);
+}
+
+bool holdsWaveform(const QByteArray &rawText)
+{
+    // Every one of the 1024 reads must take something from the text: a
+    // number, or a separator standing alone (an empty number). A read that
+    // takes nothing met a foreign character or the end of the text.
+    recordcodec::NumberReader reader(rawText);
+    for (int n = 0; n < recordcodec::recordBytes; ++n) {
+        const int before = reader.position();
+        reader.next();
+        if (reader.position() == before)
+            return false;
     }
     return true;
+}
+
+Loaded load(const QString &path)
+{
+    QFile file(path);
+    return load(file);
+}
+
+Loaded load(QFile &file)
+{
+    Loaded loaded;
+    // Raw bytes here; parse() reads their lines as text.
+    if (!file.isOpen() && !file.open(QIODevice::ReadOnly)) {
+        loaded.error = LoadError::CannotRead;
+        loaded.reason = file.errorString();
+        return loaded;
+    }
+    if (!file.isSequential() && file.size() > maxFileBytes) {
+        loaded.error = LoadError::TooLarge;
+        return loaded;
+    }
+    // A device without a size (a pipe, a character device) is read no
+    // further than one byte past the limit.
+    const QByteArray bytes = file.read(maxFileBytes + 1);
+    if (file.error() != QFileDevice::NoError) {
+        loaded.error = LoadError::CannotRead;
+        loaded.reason = file.errorString();
+        return loaded;
+    }
+    if (bytes.size() > maxFileBytes) {
+        loaded.error = LoadError::TooLarge;
+        return loaded;
+    }
+    loaded.contents = parse(bytes);
+    if (!holdsWaveform(loaded.contents.rawText))
+        loaded.error = LoadError::NotWaveform;
+    return loaded;
+}
+
+QString loadErrorMessage(const QString &path, const Loaded &loaded)
+{
+    const QString name = QDir::toNativeSeparators(path);
+    switch (loaded.error) {
+    case LoadError::None:
+        break;
+    case LoadError::CannotRead:
+        return QCoreApplication::translate("jvdfile", "Could not open %1: %2").arg(name, loaded.reason);
+    case LoadError::TooLarge:
+        return QCoreApplication::translate("jvdfile", "%1 is too large to be a Jorvel waveform file.")
+            .arg(name);
+    case LoadError::NotWaveform:
+        return QCoreApplication::translate("jvdfile", "%1 is not a Jorvel waveform file.").arg(name);
+    }
+    return QString();
 }
 
 QString safeFileName(const QString &title)

@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QString>
 
+class QFile;
 class QIODevice;
 
 /// The ".jvd" waveform file: the record text, a line feed, "<Title>" and the
@@ -33,6 +34,32 @@ Contents parse(const QByteArray &bytes);
 /// everything is written. Returns false with a reason when it could not.
 bool write(const QString &path, const QByteArray &rawText, const QString &title,
            QString *errorText);
+
+constexpr qint64 maxFileBytes = 1024 * 1024;   // a waveform file is a few kilobytes
+
+/// True when the record text gives 1024 numbers without the number reader stopping early.
+bool holdsWaveform(const QByteArray &rawText);
+
+enum class LoadError { None, CannotRead, TooLarge, NotWaveform };
+
+struct Loaded
+{
+    Contents contents;
+    LoadError error = LoadError::None;
+    QString reason;
+};
+
+/// Reads a waveform file: refuses one larger than maxFileBytes before reading it, one that cannot
+/// be read (reason = the file's errorString()), and one whose text holds no waveform.
+Loaded load(const QString &path);
+
+/// The same from a file object, opened read-only here unless the caller has
+/// opened it already.
+Loaded load(QFile &file);
+
+/// One sentence naming the file (native separators) and what is wrong; the window's box and the
+/// command-line tool both show it.
+QString loadErrorMessage(const QString &path, const Loaded &loaded);
 
 /// A title made fit to stand in a file name on any desktop system: every
 /// character that Windows, macOS or Linux refuses in a name becomes '_'.
