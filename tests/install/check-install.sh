@@ -1,8 +1,9 @@
 #!/bin/sh
-# usage: check-install.sh <build folder> <scratch folder>
+# usage: check-install.sh <build folder> <scratch folder> <Qt major version>
 set -eu
 build=$1
 scratch=$2
+qt=$3
 rm -rf "$scratch"
 mkdir -p "$scratch/prefix" "$scratch/root" "$scratch/package"
 
@@ -42,9 +43,17 @@ dpkg-deb -x "$deb" "$scratch/root"
 check_tree "Debian package" "$scratch/root/usr"
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "package depends on: $depends"
-for lib in libqt5widgets5 libqt5serialport5 libqt5printsupport5 libqcustomplot2.1; do
+if [ "$qt" = 6 ]; then
+    wanted="libqt6widgets6 libqt6serialport6 libqt6printsupport6 libqcustomplot2.1-qt6"
+    other=libqt5
+else
+    wanted="libqt5widgets5 libqt5serialport5 libqt5printsupport5 libqcustomplot2.1"
+    other=libqt6
+fi
+for lib in $wanted; do
     check "package depends on $lib" sh -c "echo '$depends' | grep -q '$lib'"
 done
+check "package does not depend on $other" sh -c "! echo '$depends' | grep -q '$other'"
 check "program in the package finds all its libraries" \
     sh -c "! ldd '$scratch/root/usr/bin/jorvel' | grep -q 'not found'"
 exit $status
