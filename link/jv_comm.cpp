@@ -1,5 +1,7 @@
 #include "jv_comm.h"
 
+#include "porterror.h"
+
 #include <QAction>
 #include <QMessageBox>
 #include <QTimer>
@@ -70,7 +72,8 @@ void jv_Comm::setPortName(QAction *action)
     serial->close();
     serial->setPortName(action->text());
     if (!serial->open(QIODevice::ReadWrite))
-        showMessage(tr("Unable to Open Serial Port"));
+        showMessage(tr("Unable to Open Serial Port"),
+                    porterror::describe(serial->portName(), serial->error(), serial->errorString()));
 }
 
 void jv_Comm::presetPortName(QString name)
@@ -234,10 +237,11 @@ void jv_Comm::handlePortError(QSerialPort::SerialPortError error)
         serial->close();
 }
 
-void jv_Comm::showMessage(const QString &text)
+void jv_Comm::showMessage(const QString &text, const QString &details)
 {
     QMessageBox box;
     box.setText(text);
+    box.setInformativeText(details);
     box.setStandardButtons(QMessageBox::Ok);
     box.exec();
 }

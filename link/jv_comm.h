@@ -63,7 +63,7 @@ private:
     bool replyIsValid() const;
     void handlePortError(QSerialPort::SerialPortError error);
     void finishReply();
-    static void showMessage(const QString &text);
+    static void showMessage(const QString &text, const QString &details = QString());
 
     QSerialPort *serial;
     QList<QSerialPortInfo> portList;

@@ -29,6 +29,7 @@ void ModalCatcher::poll()
     ++count;
     if (auto *box = qobject_cast<QMessageBox *>(modal)) {
         texts.append(box->text());
+        informativeTexts.append(box->informativeText());
         windowTitles.append(box->windowTitle());
         hadParent.append(box->parentWidget() != nullptr);
         icons.append(int(box->icon()));

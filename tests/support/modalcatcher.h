@@ -25,6 +25,7 @@ public:
     explicit ModalCatcher(Handler handler = Handler());
 
     QStringList texts;          ///< text of every message box seen, in order
+    QStringList informativeTexts; ///< their informative texts
     QStringList windowTitles;   ///< their window titles
     QList<bool> hadParent;      ///< whether each had a parent widget
     QList<int> icons;           ///< their QMessageBox::Icon

@@ -1,0 +1,15 @@
+#ifndef PORTERROR_H
+#define PORTERROR_H
+
+#include <QSerialPort>
+#include <QString>
+
+namespace porterror {
+
+/// Why a port could not be opened, for a person: the port's name, the port's own error text and,
+/// for a permission error on Linux, how to get access.
+QString describe(const QString &portName, QSerialPort::SerialPortError error, const QString &errorString);
+
+}
+
+#endif
