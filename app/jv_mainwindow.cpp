@@ -6,6 +6,7 @@
 #include "jv_cursors.h"
 #include "jv_data.h"
 #include "jvdataset.h"
+#include "measurement.h"
 #include "pageprinter.h"
 #include "rangeselect.h"
 
@@ -203,16 +204,11 @@ void JV_MainWindow::message(const QString &text)
 
 void JV_MainWindow::updateDistance(double distance)
 {
-    const QString unit = ui->dimensionBox->currentText();
-    double factor = 0.0;
-    if (unit == QLatin1String("meters"))
-        factor = 3.0;
-    else if (unit == QLatin1String("feet"))
-        factor = 9.843;
+    const double factor = measurement::unitFactor(ui->dimensionBox->currentText());
     // QString::toDouble always reads a point as the decimal separator; text
     // that is not a number reads 0.
     const double velocity = ui->velocityBox->text().toDouble();
-    ui->distanceBox->setText(QString::number(factor * distance * velocity, 'f', 1));
+    ui->distanceBox->setText(measurement::distanceText(measurement::distance(factor, distance, velocity)));
 }
 
 void JV_MainWindow::updateDistance()
@@ -227,7 +223,7 @@ void JV_MainWindow::unitChanged(QString)
 
 void JV_MainWindow::updateVelocity(double velocity)
 {
-    ui->velocityBox->setText(QString::number(velocity / 1000.0, 'g', 6));
+    ui->velocityBox->setText(measurement::vpText(velocity));
 }
 
 void JV_MainWindow::resetVelocity()
@@ -242,24 +238,7 @@ void JV_MainWindow::resetVelocity()
 
 void JV_MainWindow::updateError(JV_FaultTypes type)
 {
-    QString text;
-    switch (type) {
-    case DeadShort:
-        text = tr("Dead Short");
-        break;
-    case Open:
-        text = tr("Open");
-        break;
-    case Short:
-        text = tr("Short");
-        break;
-    case ResistiveShort:
-        text = tr("Resistive Short");
-        break;
-    default:
-        break;
-    }
-    ui->errorTypteBox->setText(text);
+    ui->errorTypteBox->setText(measurement::faultTypeText(type));
 }
 
 void JV_MainWindow::setTitle(QString title)

@@ -1,5 +1,7 @@
 #include "jv_cursors.h"
 
+#include "measurement.h"
+
 #include <QCursor>
 
 #include <qcustomplot.h>
@@ -36,7 +38,7 @@ JV_Cursors::JV_Cursors(QCustomPlot *plot)
 
 double JV_Cursors::cursorDistance() const
 {
-    return 2.0 * (line2->point1->key() - line1->point1->key());
+    return measurement::cursorDistance(line1->point1->key(), line2->point1->key());
 }
 
 // The pointer is read at the moment of the call, not taken from the event.

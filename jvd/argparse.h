@@ -1,0 +1,24 @@
+#ifndef JVD_ARGPARSE_H
+#define JVD_ARGPARSE_H
+
+#include <QString>
+
+// Values the command-line tool reads from its words. Numbers are plain
+// decimals with a point ("0.62", "-3", ".5"), never in the user's locale and
+// never with an exponent. Each returns false with a one-line reason and leaves
+// its results alone when the text is not acceptable.
+
+/// A cable length: a number above 0 followed by "m" or "ft" (any case, spaces
+/// allowed before the unit); a bare number is metres. Feet are turned into
+/// metres with the panel's own ratio, 3.0 / 9.843 metres per foot, so a
+/// length in feet and the panel's feet give the same Vp.
+bool parseLength(const QString &text, double *metres, QString *error);
+
+/// Two cursor positions in samples written "A,B" (spaces allowed around
+/// each), either may be negative or fractional.
+bool parseCursorPair(const QString &text, double *a, double *b, QString *error);
+
+/// A velocity of propagation from 0.01 to 1.
+bool parseVp(const QString &text, double *vp, QString *error);
+
+#endif

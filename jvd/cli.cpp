@@ -1,0 +1,63 @@
+#include "cli.h"
+
+#include "commands.h"
+#include "jvdfile.h"
+#include "measurement.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QTextStream>
+
+namespace cli {
+
+std::optional<int> parse(QCommandLineParser &parser, const QStringList &arguments,
+                         const CommandHelp &help, QTextStream &out, QTextStream &err)
+{
+    const QCommandLineOption helpOption(QStringList{QStringLiteral("h"), QStringLiteral("help")});
+    parser.addOption(helpOption);
+    if (!parser.parse(arguments))
+        return usageError(help, parser.errorText(), err);
+    if (parser.isSet(helpOption)) {
+        out << QCoreApplication::translate("jvd", "usage: ") << help.usage << '\n' << help.details;
+        out.flush();
+        return ExitSuccess;
+    }
+    return std::nullopt;
+}
+
+int usageError(const CommandHelp &help, const QString &message, QTextStream &err)
+{
+    report(message, err);
+    err << QCoreApplication::translate("jvd", "usage: ") << help.usage << '\n';
+    err.flush();
+    return ExitUsage;
+}
+
+void report(const QString &message, QTextStream &err)
+{
+    err << "jvd: " << message << '\n';
+    err.flush();
+}
+
+bool loadWaveform(const QString &path, Waveform *waveform, QTextStream &err)
+{
+    const jvdfile::Loaded loaded = jvdfile::load(path);
+    if (loaded.error != jvdfile::LoadError::None) {
+        report(jvdfile::loadErrorMessage(path, loaded), err);
+        return false;
+    }
+    waveform->path = path;
+    waveform->title = loaded.contents.title;
+    waveform->rawText = loaded.contents.rawText;
+    waveform->record = recordcodec::decodeRecord(loaded.contents.rawText);
+    return true;
+}
+
+double storedVp(const recordcodec::DecodedRecord &record)
+{
+    // The window holds the stored count as signed 16 bits and reads the box's
+    // text back, so the figures here go through the same text.
+    return measurement::vpText(qint16(record.velocity())).toDouble();
+}
+
+} // namespace cli

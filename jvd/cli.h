@@ -1,0 +1,56 @@
+#ifndef JVD_CLI_H
+#define JVD_CLI_H
+
+#include "recordcodec.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+class QCommandLineParser;
+class QStringList;
+class QTextStream;
+
+/// The pieces every command of the tool shares: its help and usage, reading
+/// its words, and reading waveform files.
+namespace cli {
+
+struct CommandHelp
+{
+    QString usage;     ///< one line, e.g. "jvd info [--json] FILE..."; shown with every wrong option
+    QString details;   ///< what --help prints below the usage line
+};
+
+/// Parses a command's words (the first is the command name) with the
+/// command's options; adds -h/--help itself. Returns the exit code when the
+/// command must stop here: 0 after printing the help to out, ExitUsage after
+/// a wrong option (message and usage line on err). Returns nothing when the
+/// command should run.
+std::optional<int> parse(QCommandLineParser &parser, const QStringList &arguments,
+                         const CommandHelp &help, QTextStream &out, QTextStream &err);
+
+/// "jvd: <message>" and the usage line on err; returns ExitUsage.
+int usageError(const CommandHelp &help, const QString &message, QTextStream &err);
+
+/// "jvd: <message>" on err.
+void report(const QString &message, QTextStream &err);
+
+struct Waveform
+{
+    QString path;                      ///< as given on the command line
+    QString title;
+    QByteArray rawText;
+    recordcodec::DecodedRecord record;
+};
+
+/// Reads and decodes a waveform file. When it cannot, writes one line naming
+/// the file and what is wrong to err and returns false.
+bool loadWaveform(const QString &path, Waveform *waveform, QTextStream &err);
+
+/// The Vp the velocity box shows when Reset Vp takes it from this record.
+double storedVp(const recordcodec::DecodedRecord &record);
+
+} // namespace cli
+
+#endif

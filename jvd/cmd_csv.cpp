@@ -1,0 +1,91 @@
+#include "argparse.h"
+#include "checkedwriter.h"
+#include "cli.h"
+#include "commands.h"
+#include "measurement.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QTextStream>
+
+namespace {
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("jvd", text);
+}
+
+cli::CommandHelp help()
+{
+    return {QStringLiteral("jvd csv FILE [-o OUT] [--vp V]"),
+            tr("Writes the waveform's samples as CSV, one row per sample under the header\n"
+               "sample,amplitude,distance_m,distance_ft. The distance of sample k is measured\n"
+               "from the first stored cursor, the instrument's zero point: unit factor times\n"
+               "2 x (k - cursor 1) times Vp, negative before the cursor, with one decimal.\n"
+               "\n"
+               "Options:\n"
+               "  -o, --output OUT  write to the file OUT instead of standard output; an\n"
+               "                    existing OUT is replaced only by a complete file\n"
+               "  --vp V            Vp from 0.01 to 1 instead of the one stored in the file\n"
+               "  -h, --help        this text\n")};
+}
+
+QByteArray csvBytes(const recordcodec::DecodedRecord &record, double vp)
+{
+    QByteArray csv = "sample,amplitude,distance_m,distance_ft\n";
+    for (int k = 0; k < record.samples.size(); ++k) {
+        const double gap = measurement::cursorDistance(record.cursor1, k);
+        const QString row = QStringLiteral("%1,%2,%3,%4\n")
+            .arg(k)
+            .arg(record.samples.at(k))
+            .arg(measurement::distanceText(measurement::distance(measurement::metresFactor, gap, vp)),
+                 measurement::distanceText(measurement::distance(measurement::feetFactor, gap, vp)));
+        csv += row.toLatin1();
+    }
+    return csv;
+}
+
+} // namespace
+
+int cmdCsv(const QStringList &arguments, QTextStream &out, QTextStream &err)
+{
+    QCommandLineParser parser;
+    const QCommandLineOption outputOption(QStringList{QStringLiteral("o"), QStringLiteral("output")},
+                                          QString(), QStringLiteral("OUT"));
+    const QCommandLineOption vpOption(QStringLiteral("vp"), QString(), QStringLiteral("V"));
+    parser.addOption(outputOption);
+    parser.addOption(vpOption);
+    const cli::CommandHelp usage = help();
+    if (const auto stop = cli::parse(parser, arguments, usage, out, err))
+        return *stop;
+    const QStringList files = parser.positionalArguments();
+    if (files.size() != 1)
+        return cli::usageError(usage, tr("give exactly one waveform file"), err);
+    double vp = 0.0;
+    if (parser.isSet(vpOption)) {
+        QString reason;
+        if (!parseVp(parser.value(vpOption), &vp, &reason))
+            return cli::usageError(usage, reason, err);
+    }
+
+    cli::Waveform waveform;
+    if (!cli::loadWaveform(files.first(), &waveform, err))
+        return ExitFileError;
+    if (!parser.isSet(vpOption))
+        vp = cli::storedVp(waveform.record);
+    const QByteArray csv = csvBytes(waveform.record, vp);
+
+    if (!parser.isSet(outputOption)) {
+        out << QString::fromLatin1(csv);
+        out.flush();
+        return ExitSuccess;
+    }
+    const QString path = parser.value(outputOption);
+    QString reason;
+    if (!checkedwriter::writeFile(path, csv, &reason)) {
+        cli::report(tr("could not write %1: %2").arg(QDir::toNativeSeparators(path), reason), err);
+        return ExitFileError;
+    }
+    return ExitSuccess;
+}

@@ -1,0 +1,165 @@
+#include "cli.h"
+#include "commands.h"
+#include "measurement.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTextStream>
+
+#include <algorithm>
+
+namespace {
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("jvd", text);
+}
+
+cli::CommandHelp help()
+{
+    return {QStringLiteral("jvd info [--json] FILE..."),
+            tr("Prints what each waveform file holds: its title, the stored Vp as the Velocity box\n"
+               "shows it, the fault type (\"none\" when the instrument stored no fault), the two\n"
+               "stored cursor positions in samples, the distance between them in metres and feet\n"
+               "for the stored Vp (one decimal, as the window shows it), the number of samples\n"
+               "and the lowest and highest amplitude. A title of several lines is shown on one\n"
+               "line. Files that cannot be read are named on standard error; the others are\n"
+               "still shown.\n"
+               "\n"
+               "Options:\n"
+               "  --json      a JSON array, one object per readable file, with the keys file,\n"
+               "              title, vp, fault, fault_code, cursor1, cursor2, distance_m,\n"
+               "              distance_ft, samples, amplitude_min and amplitude_max\n"
+               "  -h, --help  this text\n")};
+}
+
+struct Summary
+{
+    QString file;
+    QString title;
+    QString vp;
+    QString fault;
+    int faultCode = 0;
+    int cursor1 = 0;
+    int cursor2 = 0;
+    QString metres;
+    QString feet;
+    int samples = 0;
+    int lowest = 0;
+    int highest = 0;
+};
+
+Summary summarise(const cli::Waveform &waveform)
+{
+    const recordcodec::DecodedRecord &record = waveform.record;
+    Summary s;
+    s.file = QDir::toNativeSeparators(waveform.path);
+    s.title = waveform.title;
+    s.vp = measurement::vpText(qint16(record.velocity()));
+    s.faultCode = int(record.faultType);
+    s.fault = measurement::faultTypeText(record.faultType);
+    if (s.fault.isEmpty())
+        s.fault = tr("none");
+    s.cursor1 = record.cursor1;
+    s.cursor2 = record.cursor2;
+    const double gap = measurement::cursorDistance(record.cursor1, record.cursor2);
+    const double vp = cli::storedVp(record);
+    s.metres = measurement::distanceText(measurement::distance(measurement::metresFactor, gap, vp));
+    s.feet = measurement::distanceText(measurement::distance(measurement::feetFactor, gap, vp));
+    s.samples = record.samples.size();
+    if (!record.samples.isEmpty()) {
+        const auto [low, high] = std::minmax_element(record.samples.begin(), record.samples.end());
+        s.lowest = *low;
+        s.highest = *high;
+    }
+    return s;
+}
+
+/// The title on one line: line breaks at its end dropped, others made spaces.
+QString oneLine(QString title)
+{
+    while (title.endsWith(QLatin1Char('\n')) || title.endsWith(QLatin1Char('\r')))
+        title.chop(1);
+    title.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    title.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return title;
+}
+
+void writeText(const Summary &s, QTextStream &out)
+{
+    const auto line = [&out](const QString &label, const QString &value) {
+        out << (label + QLatin1Char(':')).leftJustified(11) << value << '\n';
+    };
+    line(tr("file"), s.file);
+    line(tr("title"), oneLine(s.title));
+    line(tr("vp"), s.vp);
+    line(tr("fault"), s.fault);
+    line(tr("cursor 1"), QString::number(s.cursor1));
+    line(tr("cursor 2"), QString::number(s.cursor2));
+    line(tr("distance"), tr("%1 m, %2 ft").arg(s.metres, s.feet));
+    line(tr("samples"), QString::number(s.samples));
+    line(tr("amplitude"), tr("%1 to %2").arg(s.lowest).arg(s.highest));
+}
+
+QJsonObject toJson(const Summary &s)
+{
+    return QJsonObject{
+        {QStringLiteral("file"), s.file},
+        {QStringLiteral("title"), s.title},
+        {QStringLiteral("vp"), s.vp.toDouble()},
+        {QStringLiteral("fault"), s.fault},
+        {QStringLiteral("fault_code"), s.faultCode},
+        {QStringLiteral("cursor1"), s.cursor1},
+        {QStringLiteral("cursor2"), s.cursor2},
+        {QStringLiteral("distance_m"), s.metres.toDouble()},
+        {QStringLiteral("distance_ft"), s.feet.toDouble()},
+        {QStringLiteral("samples"), s.samples},
+        {QStringLiteral("amplitude_min"), s.lowest},
+        {QStringLiteral("amplitude_max"), s.highest},
+    };
+}
+
+} // namespace
+
+int cmdInfo(const QStringList &arguments, QTextStream &out, QTextStream &err)
+{
+    QCommandLineParser parser;
+    const QCommandLineOption jsonOption(QStringLiteral("json"));
+    parser.addOption(jsonOption);
+    const cli::CommandHelp usage = help();
+    if (const auto stop = cli::parse(parser, arguments, usage, out, err))
+        return *stop;
+    const QStringList files = parser.positionalArguments();
+    if (files.isEmpty())
+        return cli::usageError(usage, tr("no waveform file given"), err);
+
+    int status = ExitSuccess;
+    QJsonArray array;
+    bool first = true;
+    for (const QString &path : files) {
+        cli::Waveform waveform;
+        if (!cli::loadWaveform(path, &waveform, err)) {
+            status = ExitFileError;
+            continue;
+        }
+        const Summary summary = summarise(waveform);
+        if (parser.isSet(jsonOption)) {
+            array.append(toJson(summary));
+            continue;
+        }
+        if (!first)
+            out << '\n';
+        first = false;
+        writeText(summary, out);
+        // Kept in step with the messages on standard error.
+        out.flush();
+    }
+    if (parser.isSet(jsonOption))
+        out << QString::fromUtf8(QJsonDocument(array).toJson());
+    out.flush();
+    return status;
+}

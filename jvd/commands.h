@@ -1,0 +1,23 @@
+#ifndef JVD_COMMANDS_H
+#define JVD_COMMANDS_H
+
+class QStringList;
+class QTextStream;
+
+/// Exit codes of every command.
+enum JvdExit {
+    ExitSuccess = 0,
+    ExitFileError = 1,   ///< a file could not be read or written, or holds no usable waveform
+    ExitUsage = 2        ///< a wrong option or value
+};
+
+// Each command takes its own words, starting with the command name, e.g.
+// {"info", "a.jvd"}; results go to out, messages to err; returns the exit code.
+int cmdInfo(const QStringList &arguments, QTextStream &out, QTextStream &err);
+int cmdCsv(const QStringList &arguments, QTextStream &out, QTextStream &err);
+int cmdVp(const QStringList &arguments, QTextStream &out, QTextStream &err);
+int cmdReflections(const QStringList &arguments, QTextStream &out, QTextStream &err);
+int cmdReport(const QStringList &arguments, QTextStream &out, QTextStream &err);
+int cmdFetch(const QStringList &arguments, QTextStream &out, QTextStream &err);
+
+#endif

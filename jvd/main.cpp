@@ -1,0 +1,89 @@
+#include "commands.h"
+
+#include <QApplication>
+#include <QStringList>
+#include <QTextStream>
+
+#include <cstdio>
+
+namespace {
+
+using CommandFunction = int (*)(const QStringList &, QTextStream &, QTextStream &);
+
+struct Command
+{
+    const char *name;
+    const char *summary;
+    CommandFunction run;
+};
+
+const Command commands[] = {
+    {"info", QT_TRANSLATE_NOOP("jvd", "title, Vp, fault, cursors, distance and amplitudes of each file"), cmdInfo},
+    {"csv", QT_TRANSLATE_NOOP("jvd", "the samples as CSV with their distances from cursor 1"), cmdCsv},
+    {"vp", QT_TRANSLATE_NOOP("jvd", "the Vp that makes the cursor distance a known length"), cmdVp},
+};
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("jvd", text);
+}
+
+void writeHelp(QTextStream &stream)
+{
+    stream << tr("usage: jvd COMMAND [OPTION...] [FILE...]\n"
+                 "       jvd COMMAND --help\n"
+                 "       jvd --help | --version\n"
+                 "\n"
+                 "Reads Jorvel waveform files (.jvd). Results go to standard output, messages to\n"
+                 "standard error; numbers always have a point as decimal separator.\n"
+                 "\n"
+                 "Commands:\n");
+    for (const Command &command : commands)
+        stream << "  " << QString::fromLatin1(command.name).leftJustified(12) << tr(command.summary) << '\n';
+    stream << tr("\n"
+                 "Exit codes:\n"
+                 "  0  success\n"
+                 "  1  a file could not be read or written, is not a waveform file, or its\n"
+                 "     stored values give no answer; the other files are still handled\n"
+                 "  2  a wrong command, option or value\n");
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    // Commands that draw need the application object, also on a machine
+    // without any display.
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+        && !qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
+    out.setCodec("UTF-8");
+    err.setCodec("UTF-8");
+#endif
+
+    const QStringList arguments = app.arguments().mid(1);
+    const QString first = arguments.value(0);
+    if (first == QLatin1String("--help") || first == QLatin1String("-h")) {
+        writeHelp(out);
+        return ExitSuccess;
+    }
+    if (first == QLatin1String("--version")) {
+        out << "jvd " << JORVEL_VERSION << '\n';
+        return ExitSuccess;
+    }
+    for (const Command &command : commands) {
+        if (first == QLatin1String(command.name))
+            return command.run(arguments, out, err);
+    }
+    if (first.isEmpty())
+        err << tr("jvd: no command given\n");
+    else
+        err << tr("jvd: unknown command '%1'\n").arg(first);
+    writeHelp(err);
+    return ExitUsage;
+}

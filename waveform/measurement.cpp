@@ -1,0 +1,56 @@
+#include "measurement.h"
+
+#include <QCoreApplication>
+
+namespace measurement {
+
+const char metresUnit[] = "meters";
+const char feetUnit[] = "feet";
+
+double unitFactor(const QString &unitText)
+{
+    if (unitText == QLatin1String(metresUnit))
+        return metresFactor;
+    if (unitText == QLatin1String(feetUnit))
+        return feetFactor;
+    return 0.0;
+}
+
+double cursorDistance(double x1, double x2)
+{
+    return 2.0 * (x2 - x1);
+}
+
+double distance(double unitFactor, double cursorDistance, double vp)
+{
+    return unitFactor * cursorDistance * vp;
+}
+
+QString distanceText(double distance)
+{
+    return QString::number(distance, 'f', 1);
+}
+
+QString vpText(double thousandths)
+{
+    return QString::number(thousandths / 1000.0, 'g', 6);
+}
+
+QString faultTypeText(JV_FaultTypes type)
+{
+    switch (type) {
+    case DeadShort:
+        return QCoreApplication::translate("measurement", "Dead Short");
+    case Open:
+        return QCoreApplication::translate("measurement", "Open");
+    case Short:
+        return QCoreApplication::translate("measurement", "Short");
+    case ResistiveShort:
+        return QCoreApplication::translate("measurement", "Resistive Short");
+    case NoFault:
+        break;
+    }
+    return QString();
+}
+
+} // namespace measurement

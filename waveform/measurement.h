@@ -1,0 +1,40 @@
+#ifndef MEASUREMENT_H
+#define MEASUREMENT_H
+
+#include "jv_faulttypes.h"
+
+#include <QString>
+
+/// The distance arithmetic and the texts of the measurement panel, shared by
+/// the window and the command-line tool so both give the same figures.
+namespace measurement {
+
+extern const char metresUnit[];   ///< "meters", as the unit box lists it
+extern const char feetUnit[];     ///< "feet"
+
+/// Length per unit of cursor distance at Vp 1.0.
+constexpr double metresFactor = 3.0;
+constexpr double feetFactor = 9.843;
+
+/// The unit factor for a unit box text (exact, case-sensitive); 0 for any other text.
+double unitFactor(const QString &unitText);
+
+/// Twice the gap from x1 to x2 in samples, negative when x2 lies left of x1.
+double cursorDistance(double x1, double x2);
+
+/// Unit factor times cursor distance times Vp, multiplied in this order.
+double distance(double unitFactor, double cursorDistance, double vp);
+
+/// A distance as the panel shows it: fixed, one decimal ("133.9", "-12.3").
+QString distanceText(double distance);
+
+/// A Vp stored in thousandths as the velocity box shows it: 550 gives "0.55",
+/// 1000 gives "1".
+QString vpText(double thousandths);
+
+/// The panel's fault-type text: empty for NoFault and for any unknown value.
+QString faultTypeText(JV_FaultTypes type);
+
+} // namespace measurement
+
+#endif
