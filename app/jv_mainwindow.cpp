@@ -20,6 +20,7 @@
 #include <QMouseEvent>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QSettings>
 #include <QSignalBlocker>
@@ -84,7 +85,7 @@ JV_MainWindow::JV_MainWindow(QWidget *parent)
     connect(comm, &jv_Comm::portsChanged, this, &JV_MainWindow::updatePorts);
     connect(ui->actionOpen_Waveform_from_File, &QAction::triggered, dataSet, &jvDataSet::openFile);
     connect(ui->actionRetrieve_Waveform_from_JV, &QAction::triggered, this, &JV_MainWindow::getJVData);
-    connect(ui->actionClear_JV_Memory, &QAction::triggered, comm, &jv_Comm::clearJVData);
+    connect(ui->actionClear_JV_Memory, &QAction::triggered, this, &JV_MainWindow::clearInstrument);
     connect(ui->actionZoom_In, &QAction::triggered, this, &JV_MainWindow::zoomArea);
     connect(comm, &jv_Comm::newData, dataSet, &jvDataSet::handleNewData);
     connect(ui->dimensionBox, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
@@ -297,6 +298,24 @@ void JV_MainWindow::getJVData()
         comm->getNVdata(selection.getRegister(), selection.getLength());
     else if (selection.getMemType() == QLatin1String("Volatile Memory"))
         comm->getVolData(selection.getRegister(), selection.getLength());
+}
+
+// One stray click must not wipe the instrument: it asks, and Cancel is the
+// default and the Escape answer.
+void JV_MainWindow::clearInstrument()
+{
+    QMessageBox question(this);
+    question.setIcon(QMessageBox::Warning);
+    question.setText(tr("Clear all waveforms stored in the instrument?"));
+    question.setInformativeText(tr("This cannot be undone. Waveforms on the plot that you have "
+                                   "not saved will then exist nowhere else."));
+    QPushButton *clear = question.addButton(tr("Clear"), QMessageBox::DestructiveRole);
+    QPushButton *cancel = question.addButton(QMessageBox::Cancel);
+    question.setDefaultButton(cancel);
+    question.setEscapeButton(cancel);
+    question.exec();
+    if (question.clickedButton() == clear)
+        comm->clearJVData();
 }
 
 void JV_MainWindow::saveFile()

@@ -67,6 +67,7 @@ private slots:
     void horzScrollBarChanged(int value);
     void vertScrollBarChanged(int value);
     void setTitle(QString);
+    void clearInstrument();
 
 public slots:
     void updateVelocity(double);

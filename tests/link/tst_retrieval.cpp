@@ -92,6 +92,70 @@ QByteArray wireBytes(const SimulatorProcess &sim)
     return bytes;
 }
 
+const char clearQuestion[] = "Clear all waveforms stored in the instrument?";
+
+/// What the question before a clear showed.
+struct QuestionSeen
+{
+    int count = 0;
+    QString informativeText;
+    bool parentIsWindow = false;
+    QStringList buttons;
+    QString defaultButton;
+    QString escapeButton;
+};
+
+/// Answers the question before a clear as `how` says ("clear", "cancel",
+/// "escape", "return" or "close") and notes what it showed; every other box
+/// is accepted with the link's state noted.
+ModalCatcher::Handler answerClearQuestion(JV_MainWindow *window, const QString &how, QuestionSeen *seen,
+                                          QList<int> *states)
+{
+    const ModalCatcher::Handler others = linktest::acceptNotingState(window->getComm(), states);
+    return [=](QWidget *modal) {
+        auto *box = qobject_cast<QMessageBox *>(modal);
+        if (!box || box->text() != QLatin1String(clearQuestion)) {
+            others(modal);
+            return;
+        }
+        ++seen->count;
+        seen->informativeText = box->informativeText();
+        seen->parentIsWindow = box->parentWidget() == window;
+        // The platform words the standard Cancel button; it is named by its role.
+        const auto name = [box](QAbstractButton *button) {
+            if (!button)
+                return QString();
+            return box->standardButton(button) == QMessageBox::Cancel ? QStringLiteral("<Cancel>")
+                                                                      : button->text();
+        };
+        QAbstractButton *clear = nullptr;
+        QAbstractButton *cancel = nullptr;
+        for (QAbstractButton *button : box->buttons()) {
+            seen->buttons << name(button);
+            if (button->text() == QLatin1String("Clear"))
+                clear = button;
+            else if (box->standardButton(button) == QMessageBox::Cancel)
+                cancel = button;
+        }
+        seen->buttons.sort();
+        seen->defaultButton = name(box->defaultButton());
+        seen->escapeButton = name(box->escapeButton());
+        if (how == QLatin1String("clear") && clear)
+            QTest::mouseClick(clear, Qt::LeftButton);
+        else if (how == QLatin1String("cancel") && cancel)
+            QTest::mouseClick(cancel, Qt::LeftButton);
+        else if (how == QLatin1String("escape"))
+            QTest::keyClick(box, Qt::Key_Escape);
+        else if (how == QLatin1String("return"))
+            QTest::keyClick(box, Qt::Key_Return);
+        else
+            box->close();
+        // A box still open here would hang the test; close it so the test fails instead.
+        if (box->isVisible())
+            box->done(-1);
+    };
+}
+
 } // namespace
 
 /// Retrieving waveforms and clearing the memory through the main window's
@@ -111,6 +175,8 @@ private slots:
     void noPortAtAll();
     void clearMemory_data();
     void clearMemory();
+    void clearAsksFirst_data();
+    void clearAsksFirst();
 
 private:
     bool startLink(JV_MainWindow &window);
@@ -295,17 +361,69 @@ void tst_Retrieval::clearMemory()
     QVERIFY2(startLink(window), qPrintable(startError));
     QVERIFY(sim->control(QStringLiteral("clearfault ") + fault));
     QList<int> states;
-    ModalCatcher catcher(linktest::acceptNotingState(window.getComm(), &states));
+    QuestionSeen question;
+    ModalCatcher catcher(answerClearQuestion(&window, QStringLiteral("clear"), &question, &states));
 
     action(window, "actionClear_JV_Memory")->trigger();
 
-    // No question first: the only modal window is the outcome.
-    QVERIFY2(catcher.waitFor(1, 20000), qPrintable("no message; the instrument got " + commandList(sim->commands())));
+    // The question, answered with Clear, then the link's outcome and nothing else.
+    QVERIFY2(catcher.waitFor(2, 20000), qPrintable("no message; the instrument got " + commandList(sim->commands())));
     QTest::qWait(2 * fastSilenceMs);
-    QCOMPARE(catcher.seen(), 1);
-    QCOMPARE(catcher.texts, QStringList({text}));
+    QCOMPARE(catcher.seen(), 2);
+    QCOMPARE(catcher.texts, QStringList({clearQuestion, text}));
+    QCOMPARE(question.count, 1);
     QCOMPARE(states, QList<int>({jv_Comm::Idle}));
     QCOMPARE(wireBytes(*sim), QByteArray("CLR\0", 4));
+}
+
+void tst_Retrieval::clearAsksFirst_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("cleared");
+
+    QTest::newRow("Clear") << "clear" << true;
+    QTest::newRow("Cancel") << "cancel" << false;
+    QTest::newRow("Escape") << "escape" << false;
+    QTest::newRow("Return takes the default") << "return" << false;
+    QTest::newRow("closed") << "close" << false;
+}
+
+// The question comes before any byte goes out; only Clear lets the command through.
+void tst_Retrieval::clearAsksFirst()
+{
+    QFETCH(QString, how);
+    QFETCH(bool, cleared);
+    JV_MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY2(startLink(window), qPrintable(startError));
+    QList<int> states;
+    QuestionSeen question;
+    ModalCatcher catcher(answerClearQuestion(&window, how, &question, &states));
+
+    action(window, "actionClear_JV_Memory")->trigger();
+
+    QCOMPARE(question.count, 1);
+    QCOMPARE(question.informativeText,
+             QStringLiteral("This cannot be undone. Waveforms on the plot that you have not saved "
+                            "will then exist nowhere else."));
+    QVERIFY2(question.parentIsWindow, "the question is not parented to the main window");
+    QCOMPARE(question.buttons, QStringList({"<Cancel>", "Clear"}));
+    QCOMPARE(question.defaultButton, QStringLiteral("<Cancel>"));
+    QCOMPARE(question.escapeButton, QStringLiteral("<Cancel>"));
+
+    if (cleared) {
+        QVERIFY2(catcher.waitFor(2, 20000), qPrintable("no outcome; the instrument got " + commandList(sim->commands())));
+        QCOMPARE(catcher.texts, QStringList({clearQuestion, "Memory Cleared"}));
+        QCOMPARE(commandList(sim->commands()), QStringLiteral("CLR"));
+        QCOMPARE(wireBytes(*sim), QByteArray("CLR\0", 4));
+    } else {
+        // Long enough for a command at the link's pace and its reply.
+        QTest::qWait(3 * fastSilenceMs);
+        QVERIFY2(sim->receivedBytes().isEmpty(), qPrintable("the instrument got " + wireBytes(*sim).toHex(' ')));
+        QCOMPARE(catcher.texts, QStringList({clearQuestion}));
+        QCOMPARE(window.getComm()->state(), int(jv_Comm::Idle));
+    }
 }
 
 QTEST_MAIN(tst_Retrieval)
