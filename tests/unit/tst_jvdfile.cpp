@@ -3,8 +3,11 @@
 #include "recordfixtures.h"
 
 #include <QFile>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
+
+Q_DECLARE_METATYPE(jvdfile::LoadError)
 
 namespace {
 
@@ -32,6 +35,29 @@ QString longTitle()
     return title;
 }
 
+/// The first `count` numbers of a record's text, one per line.
+QByteArray firstNumbers(const QByteArray &text, int count)
+{
+    int end = 0;
+    for (int i = 0; i < count; ++i)
+        end = text.indexOf('\n', end) + 1;
+    return text.left(end);
+}
+
+QString sourceFile(const QString &relative)
+{
+    return QDir::cleanPath(QStringLiteral(JORVEL_SAMPLES_DIR "/../") + relative);
+}
+
+QByteArray randomBytes(int size, quint32 seed)
+{
+    QRandomGenerator generator(seed);
+    QByteArray bytes(size, '\0');
+    for (char &b : bytes)
+        b = char(generator.bounded(256));
+    return bytes;
+}
+
 } // namespace
 
 class tst_JvdFile : public QObject
@@ -52,6 +78,16 @@ private slots:
     void failedWrite();
     void safeFileName_data();
     void safeFileName();
+    void holdsWaveform_data();
+    void holdsWaveform();
+    void load_data();
+    void load();
+    void loadSizeLimit_data();
+    void loadSizeLimit();
+    void sparseFileRefusedUnread();
+    void endlessDeviceRefused();
+    void loadErrorMessage_data();
+    void loadErrorMessage();
 };
 
 void tst_JvdFile::fileBytes_data()
@@ -254,6 +290,202 @@ void tst_JvdFile::safeFileName()
     QFETCH(QString, name);
 
     QCOMPARE(jvdfile::safeFileName(title), name);
+}
+
+void tst_JvdFile::holdsWaveform_data()
+{
+    QTest::addColumn<QByteArray>("rawText");
+    QTest::addColumn<bool>("holds");
+
+    const QByteArray record = fixtures::recordText(fixtures::Record());
+    QTest::newRow("1024 numbers") << record << true;
+    QTest::newRow("separated by spaces") << fixtures::recordText(fixtures::Record(), ' ') << true;
+    QTest::newRow("the 1024th number runs to the end") << record.left(record.size() - 1) << true;
+    QTest::newRow("text after the 1024th number") << record + "rest of the acquisition" << true;
+    QTest::newRow("1024 empty numbers") << QByteArray(1024, '\n') << true;
+    QTest::newRow("numbers above 255") << QByteArray("70000\n").repeated(1024) << true;
+    QTest::newRow("1023 numbers") << firstNumbers(record, 1023) << false;
+    QTest::newRow("cut after 1000 numbers") << firstNumbers(record, 1000) << false;
+    QTest::newRow("1023 empty numbers") << QByteArray(1023, '\n') << false;
+    QTest::newRow("empty") << QByteArray() << false;
+    QTest::newRow("a letter after 500 numbers")
+        << firstNumbers(record, 500) + "x\n" + record.mid(firstNumbers(record, 500).size()) << false;
+    QTest::newRow("carriage return after a number")
+        << QByteArray("12\r\n") + record << false;
+    QTest::newRow("text") << QByteArray("# Jorvel Interface\n\nThe PC front end\n") << false;
+}
+
+void tst_JvdFile::holdsWaveform()
+{
+    QFETCH(QByteArray, rawText);
+    QFETCH(bool, holds);
+
+    QCOMPARE(jvdfile::holdsWaveform(rawText), holds);
+}
+
+void tst_JvdFile::load_data()
+{
+    QTest::addColumn<QString>("source");      // a file of the source tree, or empty
+    QTest::addColumn<QByteArray>("bytes");    // written to a file when there is no source
+    QTest::addColumn<jvdfile::LoadError>("error");
+    QTest::addColumn<QString>("title");
+
+    const QString samples = QStringLiteral(JORVEL_SAMPLES_DIR "/");
+    QTest::newRow("open-420m") << samples + "open-420m.jvd" << QByteArray()
+                               << jvdfile::LoadError::None << QStringLiteral("Feeder 3 open at 420 m");
+    QTest::newRow("short-135m") << samples + "short-135m.jvd" << QByteArray()
+                                << jvdfile::LoadError::None
+                                << QStringLiteral("Pump house supply short at 135 m");
+    QTest::newRow("resistive-880m") << samples + "resistive-880m.jvd" << QByteArray()
+                                    << jvdfile::LoadError::None
+                                    << QStringLiteral("Street lighting loop 7 resistive short at 880 m");
+    QTest::newRow("good-1450m") << samples + "good-1450m.jvd" << QByteArray()
+                                << jvdfile::LoadError::None
+                                << QStringLiteral("Telephone pair 12/13 good, end at 1450 m");
+    QTest::newRow("deadshort-610m") << samples + "deadshort-610m.jvd" << QByteArray()
+                                    << jvdfile::LoadError::None
+                                    << QStringLiteral("Well pump drop dead short at 610 m");
+
+    const QByteArray replyText = recordcodec::normaliseReply(fixtures::instrumentReply(fixtures::Record()));
+    QTest::newRow("saved from a reply") << QString()
+                                        << jvdfile::fileBytes(replyText, QStringLiteral("NV Slot: 3"))
+                                        << jvdfile::LoadError::None << QStringLiteral("NV Slot: 3");
+    QByteArray crlf = jvdfile::fileBytes(fixtures::recordText(fixtures::Record()), QStringLiteral("CR LF"));
+    crlf.replace("\n", "\r\n");
+    QTest::newRow("CR LF line ends") << QString() << crlf << jvdfile::LoadError::None
+                                     << QStringLiteral("CR LF");
+
+    QTest::newRow("empty file") << QString() << QByteArray() << jvdfile::LoadError::NotWaveform << QString();
+    QTest::newRow("text") << sourceFile(QStringLiteral("README.md")) << QByteArray()
+                          << jvdfile::LoadError::NotWaveform << QString();
+    QTest::newRow("picture") << sourceFile(QStringLiteral("resources/icons/ZEV.png")) << QByteArray()
+                             << jvdfile::LoadError::NotWaveform << QString();
+    QTest::newRow("random bytes") << QString() << randomBytes(6000, 20261216)
+                                  << jvdfile::LoadError::NotWaveform << QString();
+    QTest::newRow("cut after 1000 numbers") << QString()
+        << jvdfile::fileBytes(firstNumbers(fixtures::recordText(fixtures::Record()), 1000),
+                              QStringLiteral("Cut"))
+        << jvdfile::LoadError::NotWaveform << QString();
+}
+
+void tst_JvdFile::load()
+{
+    QFETCH(QString, source);
+    QFETCH(QByteArray, bytes);
+    QFETCH(jvdfile::LoadError, error);
+    QFETCH(QString, title);
+
+    QTemporaryDir dir;
+    QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
+    QString path = source;
+    if (path.isEmpty()) {
+        path = dir.filePath(QStringLiteral("wave.jvd"));
+        QVERIFY(writeBytes(path, bytes));
+    }
+    QVERIFY2(QFileInfo(path).isFile(), qPrintable(path));
+
+    const jvdfile::Loaded loaded = jvdfile::load(path);
+    QCOMPARE(loaded.error, error);
+    if (error != jvdfile::LoadError::None)
+        return;
+    QCOMPARE(loaded.reason, QString());
+    QCOMPARE(loaded.contents.title, title);
+    // What the reader gives, no more and no less.
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(loaded.contents.rawText, jvdfile::parse(file.readAll()).rawText);
+}
+
+void tst_JvdFile::loadSizeLimit_data()
+{
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<jvdfile::LoadError>("error");
+
+    QTest::newRow("exactly the limit") << jvdfile::maxFileBytes << jvdfile::LoadError::None;
+    QTest::newRow("one byte over") << jvdfile::maxFileBytes + 1 << jvdfile::LoadError::TooLarge;
+}
+
+// A waveform followed by further numbers up to the size; the title comes first
+// so the file ends inside the record text.
+void tst_JvdFile::loadSizeLimit()
+{
+    QFETCH(qint64, size);
+    QFETCH(jvdfile::LoadError, error);
+
+    QTemporaryDir dir;
+    QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
+    const QString path = dir.filePath(QStringLiteral("big.jvd"));
+    QByteArray bytes = "<Title>Big\n" + fixtures::recordText(fixtures::Record());
+    bytes += QByteArray("7\n").repeated(int((size - bytes.size()) / 2));
+    if (bytes.size() < size)
+        bytes += '\n';
+    QCOMPARE(qint64(bytes.size()), size);
+    QVERIFY(writeBytes(path, bytes));
+
+    const jvdfile::Loaded loaded = jvdfile::load(path);
+    QCOMPARE(loaded.error, error);
+    QCOMPARE(loaded.contents.title, error == jvdfile::LoadError::None ? QStringLiteral("Big\n") : QString());
+}
+
+void tst_JvdFile::sparseFileRefusedUnread()
+{
+    QTemporaryDir dir;
+    QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
+    const QString path = dir.filePath(QStringLiteral("huge.jvd"));
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY2(file.resize(qint64(4) << 30), qPrintable(file.errorString()));
+    }
+
+    QFile file(path);
+    const jvdfile::Loaded loaded = jvdfile::load(file);
+    QCOMPARE(loaded.error, jvdfile::LoadError::TooLarge);
+    QCOMPARE(loaded.contents.rawText, QByteArray());
+    QCOMPARE(file.pos(), qint64(0));
+}
+
+// A character device has no size to look at; it is read no further than the limit.
+void tst_JvdFile::endlessDeviceRefused()
+{
+    if (!QFileInfo::exists(QStringLiteral("/dev/zero")))
+        QSKIP("no /dev/zero here");
+    const jvdfile::Loaded loaded = jvdfile::load(QStringLiteral("/dev/zero"));
+    QCOMPARE(loaded.error, jvdfile::LoadError::TooLarge);
+}
+
+void tst_JvdFile::loadErrorMessage_data()
+{
+    QTest::addColumn<QString>("relativePath");
+    QTest::addColumn<QByteArray>("bytes");     // written unless the path lies in a missing folder
+    QTest::addColumn<QString>("message");      // %1: the file's path
+
+    QTest::newRow("cannot read") << QStringLiteral("missing/wave.jvd") << QByteArray()
+                                 << QStringLiteral("Could not open %1: No such file or directory");
+    QTest::newRow("not a waveform") << QStringLiteral("notes.jvd") << QByteArray("shopping list\n")
+                                    << QStringLiteral("%1 is not a Jorvel waveform file.");
+    QTest::newRow("too large") << QStringLiteral("big.jvd") << QByteArray(int(jvdfile::maxFileBytes) + 1, '\n')
+                               << QStringLiteral("%1 is too large to be a Jorvel waveform file.");
+    QTest::newRow("a waveform") << QStringLiteral("wave.jvd")
+                                << jvdfile::fileBytes(fixtures::recordText(fixtures::Record()), QString())
+                                << QString();
+}
+
+void tst_JvdFile::loadErrorMessage()
+{
+    QFETCH(QString, relativePath);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, message);
+
+    QTemporaryDir dir;
+    QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
+    const QString path = dir.filePath(relativePath);
+    if (!relativePath.contains(QLatin1Char('/')))
+        QVERIFY(writeBytes(path, bytes));
+
+    const jvdfile::Loaded loaded = jvdfile::load(path);
+    QCOMPARE(jvdfile::loadErrorMessage(path, loaded),
+             message.isEmpty() ? QString() : message.arg(QDir::toNativeSeparators(path)));
 }
 
 QTEST_GUILESS_MAIN(tst_JvdFile)
