@@ -83,7 +83,7 @@ int main(int argc, char *argv[])
     QList<Arrival> arrivals;
     QEventLoop loop;
     QObject::connect(&comm, &jv_Comm::newData, &loop, [&](QByteArray *data, QString *name) {
-        arrivals.append({double(clock.nsecsElapsed()) / 1e6, data->size(), *name});
+        arrivals.append({double(clock.nsecsElapsed()) / 1e6, int(data->size()), *name});
         if (arrivals.size() == batchSize)
             loop.quit();
     });
