@@ -41,6 +41,13 @@ double withinScrollBar(double value)
     constexpr double limit = 1e9;
     return qBound(-limit, value, limit);
 }
+
+// An arrow of a scroll bar moves the view by a twentieth of what it shows.
+void setPage(QScrollBar *bar, int page)
+{
+    bar->setPageStep(page);
+    bar->setSingleStep(qMax(1, page / 20));
+}
 }
 
 // The icon resource sits in a static library; this keeps it linked in.
@@ -130,11 +137,11 @@ JV_MainWindow::JV_MainWindow(QWidget *parent)
     ui->gridLayout_2->setColumnMinimumWidth(0, 500);
 
     ui->horizontalScrollBar->setRange(0, 0);
-    ui->horizontalScrollBar->setPageStep(scrollableWidth);
+    setPage(ui->horizontalScrollBar, scrollableWidth);
     ui->horizontalScrollBar->setFocusPolicy(Qt::StrongFocus);
     ui->horizontalScrollBar->setSliderPosition(0);
     vertScrollBar->setRange(0, 0);
-    vertScrollBar->setPageStep(60000);
+    setPage(vertScrollBar, 60000);
     vertScrollBar->setFocusPolicy(Qt::StrongFocus);
     vertScrollBar->setSliderPosition(0);
 
@@ -434,7 +441,7 @@ void JV_MainWindow::xAxisChanged(QCPRange range)
     const int page = qRound(withinScrollBar(range.size()));
     // Written with its signals blocked so a narrowing range never moves the view.
     const QSignalBlocker blocker(ui->horizontalScrollBar);
-    ui->horizontalScrollBar->setPageStep(page);
+    setPage(ui->horizontalScrollBar, page);
     ui->horizontalScrollBar->setRange(0, scrollableWidth - page);
     ui->horizontalScrollBar->setValue(qRound(withinScrollBar(range.lower)));
 }
@@ -443,7 +450,7 @@ void JV_MainWindow::yAxisChanged(QCPRange range)
 {
     const int page = qRound(withinScrollBar(range.size()));
     const QSignalBlocker blocker(vertScrollBar);
-    vertScrollBar->setPageStep(page);
+    setPage(vertScrollBar, page);
     vertScrollBar->setRange(int(withinScrollBar(page - yFullUpper)), int(withinScrollBar(-yFullLower)));
     vertScrollBar->setValue(-qRound(withinScrollBar(range.lower)));
 }

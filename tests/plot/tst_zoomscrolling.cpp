@@ -11,6 +11,8 @@
 #include <QCheckBox>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -38,6 +40,10 @@ private slots:
     void wheelZoomsXOnly_data();
     void wheelZoomsXOnly();
     void farOutZoomKeepsBarsSane();
+    void singleStepFollowsPage_data();
+    void singleStepFollowsPage();
+    void arrowClickMovesView_data();
+    void arrowClickMovesView();
 
 private:
     void triggerAction(const char *name);
@@ -359,6 +365,117 @@ void tst_ZoomScrolling::farOutZoomKeepsBarsSane()
         triggerAction("actionFull_Size");
     QVERIFY2(vertical->pageStep() > 0, qPrintable(QStringLiteral("page step %1").arg(vertical->pageStep())));
     QVERIFY2(vertical->minimum() <= vertical->maximum(), "the vertical bar's limits are crossed");
+}
+
+void tst_ZoomScrolling::singleStepFollowsPage_data()
+{
+    QTest::addColumn<bool>("vertical");
+    QTest::addColumn<QString>("change");   // "none", "range", "full size" or "standard view"
+    QTest::addColumn<QCPRange>("range");
+    QTest::addColumn<int>("page");
+    QTest::addColumn<int>("singleStep");
+
+    QTest::newRow("horizontal at start") << false << "none" << QCPRange() << 500 << 25;
+    QTest::newRow("horizontal 100-200") << false << "range" << QCPRange(100, 200) << 100 << 5;
+    QTest::newRow("horizontal 20.4-70.4") << false << "range" << QCPRange(20.4, 70.4) << 50 << 2;
+    QTest::newRow("horizontal 30 wide: at least 1") << false << "range" << QCPRange(10, 40) << 30 << 1;
+    QTest::newRow("horizontal 7 wide: at least 1") << false << "range" << QCPRange(10, 17) << 7 << 1;
+    QTest::newRow("horizontal after Full Size") << false << "full size" << QCPRange() << 507 << 25;
+    QTest::newRow("horizontal back to standard view") << false << "standard view" << QCPRange() << 500 << 25;
+    QTest::newRow("vertical at start") << true << "none" << QCPRange() << 60000 << 3000;
+    QTest::newRow("vertical 1000-11000") << true << "range" << QCPRange(1000, 11000) << 10000 << 500;
+    QTest::newRow("vertical 100-130: at least 1") << true << "range" << QCPRange(100, 130) << 30 << 1;
+    QTest::newRow("vertical after Full Size") << true << "full size" << QCPRange() << 2200 << 110;
+    QTest::newRow("vertical back to standard view") << true << "standard view" << QCPRange() << 60000 << 3000;
+}
+
+// An arrow moves the view by a twentieth of the page, whatever changed the page.
+void tst_ZoomScrolling::singleStepFollowsPage()
+{
+    QFETCH(bool, vertical);
+    QFETCH(QString, change);
+    QFETCH(QCPRange, range);
+    QFETCH(int, page);
+    QFETCH(int, singleStep);
+
+    QScrollBar *bar = vertical ? window->verticalBar() : horizontalScrollBar(*window);
+    QVERIFY2(bar, "no scroll bar");
+    QCPAxis *axis = vertical ? plot->yAxis : plot->xAxis;
+    if (change == QLatin1String("range")) {
+        axis->setRange(range);
+    } else if (change != QLatin1String("none")) {
+        QVERIFY2(loadWaveform(*window, ramp(1000, 3000)), "the waveform was not added");
+        plot->xAxis->setRange(20.4, 70.4);
+        plot->yAxis->setRange(1500, 1600);
+        triggerAction(change == QLatin1String("full size") ? "actionFull_Size" : "actionStandard_View");
+    }
+
+    QCOMPARE(bar->pageStep(), page);
+    QCOMPARE(bar->singleStep(), singleStep);
+}
+
+namespace {
+
+/// Centre of a scroll bar's arrow, as the style draws it.
+QPoint arrowCentre(QScrollBar *bar, QStyle::SubControl arrow)
+{
+    QStyleOptionSlider option;
+    option.initFrom(bar);
+    option.subControls = QStyle::SC_All;
+    option.orientation = bar->orientation();
+    option.minimum = bar->minimum();
+    option.maximum = bar->maximum();
+    option.sliderPosition = bar->sliderPosition();
+    option.sliderValue = bar->value();
+    option.singleStep = bar->singleStep();
+    option.pageStep = bar->pageStep();
+    if (bar->orientation() == Qt::Horizontal)
+        option.state |= QStyle::State_Horizontal;
+    return bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, arrow, bar).center();
+}
+
+} // namespace
+
+void tst_ZoomScrolling::arrowClickMovesView_data()
+{
+    QTest::addColumn<bool>("vertical");
+    QTest::addColumn<bool>("forward");     // the right or bottom arrow
+    QTest::addColumn<QCPRange>("range");
+    QTest::addColumn<QCPRange>("shown");
+
+    QTest::newRow("right arrow") << false << true << QCPRange(100, 200) << QCPRange(105, 205);
+    QTest::newRow("left arrow") << false << false << QCPRange(100, 200) << QCPRange(95, 195);
+    // Down shows lower values.
+    QTest::newRow("down arrow") << true << true << QCPRange(20000, 30000) << QCPRange(19500, 29500);
+    QTest::newRow("up arrow") << true << false << QCPRange(20000, 30000) << QCPRange(20500, 30500);
+}
+
+// A click on a bar's arrow moves the plot by a step one can see.
+void tst_ZoomScrolling::arrowClickMovesView()
+{
+    QFETCH(bool, vertical);
+    QFETCH(bool, forward);
+    QFETCH(QCPRange, range);
+    QFETCH(QCPRange, shown);
+
+    QVERIFY2(showLaidOut(*window), "the plot was not laid out");
+    QScrollBar *bar = vertical ? window->verticalBar() : horizontalScrollBar(*window);
+    QVERIFY2(bar && bar->isVisible(), "no visible scroll bar");
+    QCPAxis *axis = vertical ? plot->yAxis : plot->xAxis;
+    QCPAxis *other = vertical ? plot->xAxis : plot->yAxis;
+    axis->setRange(range);
+    const QCPRange otherBefore = other->range();
+    const double pixelsBefore = axis->coordToPixel(range.center());
+
+    const QPoint arrow = arrowCentre(bar, forward ? QStyle::SC_ScrollBarAddLine : QStyle::SC_ScrollBarSubLine);
+    QVERIFY2(bar->rect().contains(arrow), "the style draws no arrow on the bar");
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, arrow);
+
+    QCOMPARE(axis->range().lower, shown.lower);
+    QCOMPARE(axis->range().upper, shown.upper);
+    QVERIFY2(other->range() == otherBefore, "the arrow moved the other axis");
+    const double moved = qAbs(axis->coordToPixel(range.center()) - pixelsBefore);
+    QVERIFY2(moved >= 5, qPrintable(QStringLiteral("the trace moved %1 pixels").arg(moved)));
 }
 
 QTEST_MAIN(tst_ZoomScrolling)
