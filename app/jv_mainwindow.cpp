@@ -8,6 +8,7 @@
 #include "jvdataset.h"
 #include "measurement.h"
 #include "pageprinter.h"
+#include "portmenu.h"
 #include "rangeselect.h"
 
 #include <QActionGroup>
@@ -276,7 +277,27 @@ void JV_MainWindow::updatePorts(QList<QSerialPortInfo> *portList)
     QStringList names;
     for (const QSerialPortInfo &port : qAsConst(*portList))
         names.append(port.portName());
+    if (!extraPort.isEmpty()) {
+        extraPortEntry = portmenu::listedAs(portmenu::fromInfos(*portList), extraPort);
+        if (extraPortEntry.isEmpty()) {
+            extraPortEntry = extraPort;
+            names.append(extraPort);
+        }
+    }
     fillPortMenu(names);
+}
+
+void JV_MainWindow::usePort(const QString &device)
+{
+    extraPort = device;
+    comm->updatePortList();
+    // Naming a device is a choice, as picking it from the menu would be.
+    for (QAction *entry : ui->menuCommunications_Port->actions()) {
+        if (entry->text() == extraPortEntry) {
+            entry->setChecked(true);
+            comm->presetPortName(entry->text());
+        }
+    }
 }
 
 void JV_MainWindow::fillPortMenu(const QStringList &portNames)

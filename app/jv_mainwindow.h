@@ -44,6 +44,9 @@ public:
     /// Rebuilds "Communications Port" from port names, as updatePorts does
     /// from the link's port list.
     void fillPortMenu(const QStringList &portNames);
+    /// Adds a device the port list may not hold (a pseudo-terminal, a link)
+    /// to "Communications Port" for good, checks it and names it in the link.
+    void usePort(const QString &device);
 
     JV_Cursors *getCursors() const { return cursors; }
     jvDataSet *getDataSet() const { return dataSet; }
@@ -99,6 +102,9 @@ private:
     double yFullLower = 0.0;
     double yFullUpper = 60000.0;
     QString version;
+    // The device given with usePort, and the menu entry that stands for it.
+    QString extraPort;
+    QString extraPortEntry;
     QPalette titlePalette;
 };
 

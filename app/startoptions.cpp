@@ -1,0 +1,79 @@
+#include "startoptions.h"
+
+#include "jv_mainwindow.h"
+#include "jvdataset.h"
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QTextStream>
+#include <QTimer>
+
+namespace {
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("StartOptions", text);
+}
+}
+
+StartOptions parseStartOptions(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        tr("PC front end of the Jorvel cable fault locator: fetches, measures, prints and keeps its waveforms."));
+    // Qt's own help option would also offer --help-all, the window system's options.
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help"), QStringLiteral("?")},
+                                  tr("Shows this help."));
+    parser.addOption(help);
+    const QCommandLineOption version = parser.addVersionOption();
+    const QCommandLineOption port(
+        QStringLiteral("port"),
+        tr("Adds DEVICE to the \"Communications Port\" menu, after the ports found, and uses it: for a "
+           "serial device the port list misses, such as the instrument simulator's link."),
+        QStringLiteral("DEVICE"));
+    parser.addOption(port);
+    parser.addPositionalArgument(QStringLiteral("FILE"), tr("Waveform files (.jvd) to open, in order."),
+                                 QStringLiteral("[FILE...]"));
+
+    StartOptions options;
+    if (!parser.parse(arguments)) {
+        options.outcome = StartOptions::Invalid;
+        options.text = tr("jorvel: %1\nTry 'jorvel --help' for more information.").arg(parser.errorText());
+    } else if (parser.isSet(help)) {
+        options.outcome = StartOptions::ShowHelp;
+        options.text = parser.helpText();
+    } else if (parser.isSet(version)) {
+        options.outcome = StartOptions::ShowVersion;
+        options.text = QStringLiteral("jorvel " JORVEL_VERSION "\n");
+    } else {
+        options.files = parser.positionalArguments();
+        options.port = parser.value(port);
+    }
+    return options;
+}
+
+int reportStartOptions(const StartOptions &options)
+{
+    if (options.outcome == StartOptions::Invalid) {
+        QTextStream(stderr) << options.text << '\n';
+        return 2;
+    }
+    QTextStream(stdout) << options.text;
+    return 0;
+}
+
+void startWindow(JV_MainWindow &window, const StartOptions &options)
+{
+    if (!options.port.isEmpty())
+        window.usePort(options.port);
+    window.show();
+    if (options.files.isEmpty())
+        return;
+    // Once the event loop runs the window is up, so a box about a file that
+    // cannot be read stands over it.
+    const QStringList files = options.files;
+    QTimer::singleShot(0, &window, [&window, files] {
+        for (const QString &file : files)
+            window.getDataSet()->openPath(file);
+    });
+}
