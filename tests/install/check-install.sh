@@ -26,7 +26,7 @@ check_tree() {
     check "$1: desktop entry installed" test -f "$p/share/applications/jorvel.desktop"
     check "$1: desktop entry valid" desktop-file-validate "$p/share/applications/jorvel.desktop"
     check "$1: desktop entry names the program and icon" \
-        sh -c "grep -qx 'Exec=jorvel' '$p/share/applications/jorvel.desktop' && grep -qx 'Icon=jorvel' '$p/share/applications/jorvel.desktop'"
+        sh -c "grep -qx 'Exec=jorvel %F' '$p/share/applications/jorvel.desktop' && grep -qx 'Icon=jorvel' '$p/share/applications/jorvel.desktop'"
     check "$1: icon in the hicolor theme" test -f "$p/share/icons/hicolor/128x128/apps/jorvel.png"
     check "$1: icon is a 128x128 PNG" \
         sh -c "file '$p/share/icons/hicolor/128x128/apps/jorvel.png' | grep -q 'PNG image data, 128 x 128'"
