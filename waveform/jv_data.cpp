@@ -40,14 +40,10 @@ jv_data::jv_data(QFile *file, QCustomPlot *plot)
       header(new QByteArray),
       plot(plot)
 {
-    if (!file->isOpen())
-        readable = file->open(QIODevice::ReadOnly | QIODevice::Text);
-    if (readable) {
-        const jvdfile::Contents contents = jvdfile::read(*file);
-        readable = file->error() == QFileDevice::NoError;
-        *rawText = contents.rawText;
-        title = contents.title;
-    }
+    loaded = jvdfile::load(*file);
+    *rawText = std::move(loaded.contents.rawText);
+    title = std::move(loaded.contents.title);
+    loaded.contents = jvdfile::Contents();
     decodeRecord();
 
     dataMenu = new colorMenu(this);
@@ -178,8 +174,17 @@ void jv_data::removeGraph()
 
 void jv_data::saveData()
 {
-    const QString path = QFileDialog::getSaveFileName(plot, tr("Save Jorvel Data"), QString(),
-                                                      tr("Jorvel File(*.jvd)"));
+    QString path;
+    {
+        // The suffix is added before the dialog asks about replacing a file,
+        // so the question names the file that is really written. The dialog
+        // is gone before a failed write's message shows.
+        QFileDialog dialog(plot, tr("Save Jorvel Data"), QString(), tr("Jorvel File(*.jvd)"));
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setDefaultSuffix(QStringLiteral("jvd"));
+        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+            path = dialog.selectedFiles().constFirst();
+    }
     saveData(path);
 }
 

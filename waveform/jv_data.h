@@ -2,6 +2,7 @@
 #define JV_DATA_H
 
 #include "jv_faulttypes.h"
+#include "jvdfile.h"
 
 #include <QObject>
 #include <QPointer>
@@ -25,7 +26,7 @@ class jv_data : public QObject
 public:
     /// From one instrument reply; the reply is normalised in place.
     jv_data(QByteArray *data, QCustomPlot *plot, QString *name);
-    /// From a waveform file; see fileReadable() for whether it could be read.
+    /// From a waveform file; see fileLoad() for whether it holds a waveform.
     jv_data(QFile *file, QCustomPlot *plot);
     ~jv_data() override;
 
@@ -36,8 +37,9 @@ public:
     void deselect();
     QColor penColor() const;
 
-    /// False when the file given to the constructor could not be opened or read.
-    bool fileReadable() const { return readable; }
+    /// What reading the file given to the constructor found: its error and
+    /// reason (the record text and title it held are the record's own).
+    const jvdfile::Loaded &fileLoad() const { return loaded; }
     /// Writes the record's file; false with a reason when it could not.
     bool writeFile(const QString &path, QString *reason) const;
 
@@ -81,7 +83,7 @@ private:
     QCustomPlot *plot = nullptr;
     QPointer<QCPGraph> graph;
     QString title;
-    bool readable = true;
+    jvdfile::Loaded loaded;
 };
 
 #endif

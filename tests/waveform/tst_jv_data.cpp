@@ -5,7 +5,9 @@
 
 #include <QCheckBox>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -101,6 +103,9 @@ private slots:
     void removeGraph();
     void saveOpenSave();
     void saveAskedForByDialog();
+    void saveDialogAddsSuffix_data();
+    void saveDialogAddsSuffix();
+    void replaceQuestionNamesFinalFile();
     void failedSave_data();
     void failedSave();
     void cancelledSave();
@@ -232,7 +237,7 @@ void tst_jv_data::fromFile()
     jv_data record(&file, plot);
     QDir::setCurrent(previous);
 
-    QVERIFY(record.fileReadable());
+    QVERIFY(record.fileLoad().error == jvdfile::LoadError::None);
     QCOMPARE(record.checkBox()->text(), fileName);
     QVERIFY(record.checkBox()->isChecked());
     QCOMPARE(record.currentTitle(), QStringLiteral("Feeder \u00c5"));
@@ -275,7 +280,9 @@ void tst_jv_data::unreadableFile()
     QFile file(dir.filePath(relativePath));
     jv_data record(&file, plot);
 
-    QVERIFY2(!record.fileReadable(), "an unopenable file must be reported");
+    QVERIFY2(record.fileLoad().error == jvdfile::LoadError::CannotRead,
+             "an unopenable file must be reported");
+    QVERIFY2(!record.fileLoad().reason.isEmpty(), "with the reason it could not be read");
     QCOMPARE(record.checkBox()->text(), boxText);
     // It reads like an empty file.
     QCOMPARE(record.recordText(), QByteArray());
@@ -556,7 +563,7 @@ void tst_jv_data::saveOpenSave()
 
     QFile file(first);
     jv_data opened(&file, plot);
-    QVERIFY(opened.fileReadable());
+    QVERIFY(opened.fileLoad().error == jvdfile::LoadError::None);
     QCOMPARE(opened.currentTitle(), title);
     QCOMPARE(opened.recordText(), retrieved.recordText() + '\n');
     opened.saveData(second);
@@ -600,6 +607,97 @@ void tst_jv_data::saveAskedForByDialog()
     QCOMPARE(filters, QStringList{QStringLiteral("Jorvel File(*.jvd)")});
     QCOMPARE(parent, static_cast<QWidget *>(plot));
     QCOMPARE(readAll(path), record->recordText() + "\n<Title>Asked");
+}
+
+void tst_jv_data::saveDialogAddsSuffix_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("written");
+
+    QTest::newRow("no suffix typed") << QStringLiteral("openA") << QStringLiteral("openA.jvd");
+    QTest::newRow("suffix typed") << QStringLiteral("openB.jvd") << QStringLiteral("openB.jvd");
+    QTest::newRow("another suffix typed") << QStringLiteral("cable.txt") << QStringLiteral("cable.txt");
+}
+
+// The name is typed into the dialog's name field, as a user would.
+void tst_jv_data::saveDialogAddsSuffix()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, written);
+
+    QTemporaryDir dir;
+    QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
+    jv_data *record = flatRecordOnPlot();
+    record->setTitle(QStringLiteral("Typed"));
+
+    ModalCatcher catcher([&](QWidget *modal) {
+        auto *dialog = qobject_cast<QFileDialog *>(modal);
+        if (!dialog) {
+            modal->close();
+            return;
+        }
+        dialog->setDirectory(dir.path());
+        auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        QVERIFY(name);
+        name->clear();
+        QTest::keyClicks(name, typed);
+        static_cast<QDialog *>(dialog)->accept();
+    });
+    record->saveData();
+
+    QCOMPARE(catcher.seen(), 1);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{written});
+    QCOMPARE(readAll(dir.filePath(written)), record->recordText() + "\n<Title>Typed");
+}
+
+// The dialog asks about replacing the file the suffix leads to, and a No
+// keeps it.
+void tst_jv_data::replaceQuestionNamesFinalFile()
+{
+    QTemporaryDir dir;
+    QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
+    const QString existing = dir.filePath(QStringLiteral("openA.jvd"));
+    const QByteArray oldBytes("1\n2\n\n<Title>old");
+    QVERIFY(writeBytes(existing, oldBytes));
+    jv_data *record = flatRecordOnPlot();
+
+    QString question;
+    int dialogsSeen = 0;
+    ModalCatcher catcher([&](QWidget *modal) {
+        if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+            question = box->text();
+            box->button(QMessageBox::No)->click();
+            return;
+        }
+        auto *dialog = qobject_cast<QFileDialog *>(modal);
+        if (!dialog) {
+            modal->close();
+            return;
+        }
+        // Back in the dialog after the answer: give up.
+        if (++dialogsSeen > 1) {
+            dialog->reject();
+            return;
+        }
+        dialog->setDirectory(dir.path());
+        auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        QVERIFY(name);
+        name->clear();
+        QTest::keyClicks(name, QStringLiteral("openA"));
+        // Accepted from the event loop: the question it raises is a modal of
+        // its own, which the catcher can only see once this handler returns.
+        QMetaObject::invokeMethod(
+            dialog, [dialog] { static_cast<QDialog *>(dialog)->accept(); }, Qt::QueuedConnection);
+    });
+    record->saveData();
+
+    QCOMPARE(catcher.seen(), 3);
+    QVERIFY2(question.contains(QLatin1String("openA.jvd")),
+             qPrintable(QStringLiteral("the question must name openA.jvd: ") + question));
+    QCOMPARE(readAll(existing), oldBytes);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{"openA.jvd"});
 }
 
 void tst_jv_data::failedSave_data()
