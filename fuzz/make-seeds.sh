@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 sample=samples/short-135m.jvd
 out=fuzz/corpus
 
-mkdir -p "$out/recordtext" "$out/reply" "$out/jvdfile"
+mkdir -p "$out/recordtext" "$out/reply" "$out/jvdfile" "$out/arguments"
 
 # The record text of a real waveform: its 1024 numbers and a few of those
 # the instrument sends after them.
@@ -28,3 +28,18 @@ printf 'CLR OK\r' > "$out/reply/clear-ok"
 { head -n 40 "$sample" | sed 's/$/\r/'; printf '\r\n<Title>Feeder 3'; } > "$out/jvdfile/crlf-file"
 head -n 30 "$sample" > "$out/jvdfile/no-title"
 printf '2\n148\n<Title>first\n7\n\n<Title>Kabel Süd <Title>Ø 4 mm²' > "$out/jvdfile/two-titles"
+
+# Command-line values of jvd: lengths in every accepted form and a few that
+# are refused, a cursor pair, a Vp.
+a="$out/arguments"
+printf '100m' > "$a/metres"
+printf '328ft' > "$a/feet"
+printf ' 133.9 M\t' > "$a/spaced-upper"
+printf '420' > "$a/bare"
+printf '.5ft' > "$a/leading-point"
+printf -- '-5m' > "$a/negative"
+printf '1e3m' > "$a/exponent"
+printf '133,9m' > "$a/decimal-comma"
+printf '8,44' > "$a/cursor-pair"
+printf ' -3 , 12.5 ' > "$a/cursor-pair-spaced"
+printf '0.62' > "$a/vp"

@@ -1,9 +1,13 @@
 #include "properties.h"
 
+#include "argparse.h"
 #include "commandframing.h"
 #include "jvdfile.h"
 #include "recordcodec.h"
 
+#include <QLocale>
+
+#include <cmath>
 #include <cstdlib>
 
 using recordcodec::DecodedRecord;
@@ -197,6 +201,92 @@ QString checkRoundTrip(const QByteArray &text, const QString &title)
     return QString();
 }
 
+/// A number written back with all the digits it needs and no exponent.
+QString plain(double value)
+{
+    return QString::number(value, 'f', QLocale::FloatingPointShortest);
+}
+
+QString checkLength(const QString &text)
+{
+    double metres = -1.0;
+    QString error;
+    if (!parseLength(text, &metres, &error)) {
+        if (error.isEmpty())
+            return QStringLiteral("length %1 refused without a reason").arg(excerpt(text.toUtf8()));
+        if (metres != -1.0)
+            return QStringLiteral("refused length %1 still set the result").arg(excerpt(text.toUtf8()));
+        return QString();
+    }
+    if (!error.isEmpty())
+        return QStringLiteral("length %1 accepted with the reason %2").arg(excerpt(text.toUtf8()), error);
+    if (!std::isfinite(metres) || !(metres > 0.0))
+        return QStringLiteral("length %1 gave %2 m").arg(excerpt(text.toUtf8())).arg(metres);
+
+    // The value written back in metres, bare or with a unit, reads the same.
+    for (const QString &again : {plain(metres) + QLatin1Char('m'), plain(metres), QLatin1Char(' ') + plain(metres) + QStringLiteral(" M ")}) {
+        double back = -1.0;
+        if (!parseLength(again, &back, nullptr) || back != metres)
+            return QStringLiteral("%1 m from %2 reads back as %3").arg(plain(metres), excerpt(text.toUtf8()), plain(back));
+    }
+    // Spaces around it and upper case change nothing.
+    double other = -1.0;
+    if (!parseLength(QLatin1Char(' ') + text.toUpper() + QLatin1Char('	'), &other, nullptr) || other != metres)
+        return QStringLiteral("length %1 reads otherwise with spaces and in upper case").arg(excerpt(text.toUtf8()));
+    // Feet are the same number in metres scaled by 3.0 / 9.843; a bare number is metres.
+    const QString trimmed = text.trimmed();
+    QString number = trimmed;
+    const bool feet = trimmed.endsWith(QLatin1String("ft"), Qt::CaseInsensitive);
+    if (feet)
+        number.chop(2);
+    else if (trimmed.endsWith(QLatin1Char('m'), Qt::CaseInsensitive))
+        number.chop(1);
+    bool ok = false;
+    const double value = number.trimmed().toDouble(&ok);
+    if (!ok)
+        return QStringLiteral("accepted length %1 has no number before its unit").arg(excerpt(text.toUtf8()));
+    const double expected = feet ? value * 3.0 / 9.843 : value;
+    if (metres != expected)
+        return QStringLiteral("length %1 gave %2 m, not %3").arg(excerpt(text.toUtf8()), plain(metres), plain(expected));
+    return QString();
+}
+
+QString checkCursorPair(const QString &text)
+{
+    double a = -7.0;
+    double b = -7.0;
+    QString error;
+    if (!parseCursorPair(text, &a, &b, &error)) {
+        if (error.isEmpty() || a != -7.0 || b != -7.0)
+            return QStringLiteral("refused cursor pair %1 gave no reason or set a result").arg(excerpt(text.toUtf8()));
+        return QString();
+    }
+    if (!error.isEmpty() || !std::isfinite(a) || !std::isfinite(b))
+        return QStringLiteral("cursor pair %1 gave %2 and %3").arg(excerpt(text.toUtf8()), plain(a), plain(b));
+    double c = 0.0;
+    double d = 0.0;
+    if (!parseCursorPair(plain(b) + QStringLiteral(" , ") + plain(a), &c, &d, nullptr) || c != b || d != a)
+        return QStringLiteral("cursor pair %1 written back swapped reads %2,%3").arg(excerpt(text.toUtf8()), plain(c), plain(d));
+    return QString();
+}
+
+QString checkVp(const QString &text)
+{
+    double vp = -1.0;
+    QString error;
+    if (!parseVp(text, &vp, &error)) {
+        if (error.isEmpty() || vp != -1.0)
+            return QStringLiteral("refused Vp %1 gave no reason or set a result").arg(excerpt(text.toUtf8()));
+        return QString();
+    }
+    if (!error.isEmpty() || !(vp >= 0.01 && vp <= 1.0))
+        return QStringLiteral("Vp %1 accepted as %2").arg(excerpt(text.toUtf8()), plain(vp));
+    double back = -1.0;
+    if (!parseVp(plain(vp), &back, nullptr) || back != vp)
+        return QStringLiteral("Vp %1 reads back as %2").arg(plain(vp), plain(back));
+    return QString();
+}
+
 } // namespace
 
 QString checkRecordText(const QByteArray &text)
@@ -265,9 +355,21 @@ QString checkJvdFile(const QByteArray &bytes)
     return QString();
 }
 
+QString checkArguments(const QByteArray &input)
+{
+    const QString text = QString::fromUtf8(input);
+    for (const auto check : {checkLength, checkCursorPair, checkVp}) {
+        const QString failure = check(text);
+        if (!failure.isEmpty())
+            return failure;
+    }
+    return QString();
+}
+
 QStringList targetNames()
 {
-    return {QStringLiteral("recordtext"), QStringLiteral("reply"), QStringLiteral("jvdfile")};
+    return {QStringLiteral("recordtext"), QStringLiteral("reply"), QStringLiteral("jvdfile"),
+            QStringLiteral("arguments")};
 }
 
 Check checkFor(const QString &target)
@@ -278,6 +380,8 @@ Check checkFor(const QString &target)
         return checkReply;
     if (target == QLatin1String("jvdfile"))
         return checkJvdFile;
+    if (target == QLatin1String("arguments"))
+        return checkArguments;
     return nullptr;
 }
 

@@ -23,7 +23,11 @@ QString checkReply(const QByteArray &reply);
 /// The bytes of a ".jvd" file: reading, and writing then reading again.
 QString checkJvdFile(const QByteArray &bytes);
 
-/// The fuzz targets by name: "recordtext", "reply", "jvdfile".
+/// The values jvd reads from its command line: a length with its unit, a
+/// cursor pair and a Vp, from the input taken as UTF-8.
+QString checkArguments(const QByteArray &input);
+
+/// The fuzz targets by name: "recordtext", "reply", "jvdfile", "arguments".
 QStringList targetNames();
 
 /// The check of a target, or nullptr for an unknown name.

@@ -23,7 +23,7 @@ cli::CommandHelp help()
             tr("Prints the Vp, with two decimals as the Velocity box takes it, that makes the\n"
                "distance between the file's two stored cursors equal the known length L. The\n"
                "cursors may stand in either order. Fails when the cursors coincide or when the\n"
-               "result lies outside 0.01 to 1.\n"
+               "result, at two decimals, lies outside 0.01 to 1.\n"
                "\n"
                "Options:\n"
                "  --length L  the length in metres or feet: 100m, 328ft; a bare number is metres\n"

@@ -22,6 +22,13 @@ check() {
 check_tree() {
     # check_tree <label> <prefix>
     p=$2
+    # Help > "Software Manual" looks for it from the program's folder.
+    manual="$p/bin/../share/doc/jorvel/manual"
+    check "$1: user manual installed" test -f "$manual/index.html"
+    check "$1: every picture the manual shows is installed" sh -c "
+        cd '$manual' && grep -o 'src=\"[^\"]*\"' index.html | sed 's/^src=\"//; s/\"\$//' |
+        { n=0; while read -r f; do test -s \"\$f\" || exit 1; n=\$((n + 1)); done; test \$n -gt 0; }"
+    check "$1: the manual needs nothing from outside" sh -c "! grep -Eq '(src|href)=\"[a-z]+:' '$manual/index.html'"
     check "$1: program installed and executable" test -x "$p/bin/jorvel"
     check "$1: desktop entry installed" test -f "$p/share/applications/jorvel.desktop"
     check "$1: desktop entry valid" desktop-file-validate "$p/share/applications/jorvel.desktop"
@@ -32,6 +39,17 @@ check_tree() {
         sh -c "file '$p/share/icons/hicolor/128x128/apps/jorvel.png' | grep -q 'PNG image data, 128 x 128'"
     check "$1: file type for *.jvd" \
         sh -c "grep -q 'glob pattern=\"\\*.jvd\"' '$p/share/mime/packages/jorvel.xml'"
+    check "$1: jvd installed and executable" test -x "$p/bin/jvd"
+    # Without a display or a platform named, as on a server.
+    check "$1: jvd runs and prints its version" \
+        sh -c "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM '$p/bin/jvd' --version 2>/dev/null | grep -qx 'jvd [0-9][0-9.]*'"
+    for page in jorvel jvd; do
+        man1="$p/share/man/man1/$page.1"
+        check "$1: manual page $page(1) installed" test -f "$man1"
+        check "$1: manual page $page(1) names its program" sh -c "lexgrog '$man1' | grep -q '\"$page - '"
+        check "$1: manual page $page(1) formats without warnings" \
+            sh -c "test -z \"\$(MANWIDTH=80 man --warnings -l '$man1' 2>&1 >/dev/null)\""
+    done
 }
 
 cmake --install "$build" --prefix "$scratch/prefix" >/dev/null
@@ -54,6 +72,8 @@ for lib in $wanted; do
     check "package depends on $lib" sh -c "echo '$depends' | grep -q '$lib'"
 done
 check "package does not depend on $other" sh -c "! echo '$depends' | grep -q '$other'"
-check "program in the package finds all its libraries" \
-    sh -c "! ldd '$scratch/root/usr/bin/jorvel' | grep -q 'not found'"
+for program in jorvel jvd; do
+    check "$program in the package finds all its libraries" \
+        sh -c "! ldd '$scratch/root/usr/bin/$program' | grep -q 'not found'"
+done
 exit $status

@@ -1,0 +1,170 @@
+#include "argparse.h"
+
+#include <QtTest>
+
+class tst_ArgParse : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void length_data();
+    void length();
+    void badLength_data();
+    void badLength();
+    void cursorPair_data();
+    void cursorPair();
+    void badCursorPair_data();
+    void badCursorPair();
+    void vp_data();
+    void vp();
+};
+
+void tst_ArgParse::length_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("metres");
+    QTest::newRow("metres") << "100m" << 100.0;
+    QTest::newRow("decimal metres") << "133.9m" << 133.9;
+    QTest::newRow("bare number is metres") << "100" << 100.0;
+    QTest::newRow("space before unit") << "100 m" << 100.0;
+    QTest::newRow("upper case") << "100M" << 100.0;
+    QTest::newRow("surrounding spaces") << "  42.5m " << 42.5;
+    QTest::newRow("leading point") << ".5m" << 0.5;
+    QTest::newRow("trailing point") << "7.m" << 7.0;
+    // Feet use the panel's ratio, 3.0 m per 9.843 ft.
+    QTest::newRow("feet") << "328ft" << 328.0 * 3.0 / 9.843;
+    QTest::newRow("feet upper case") << "9.843FT" << 3.0;
+    QTest::newRow("feet with space") << "439.4 ft" << 439.4 * 3.0 / 9.843;
+}
+
+void tst_ArgParse::length()
+{
+    QFETCH(QString, text);
+    QFETCH(double, metres);
+    double result = -1.0;
+    QString error = QStringLiteral("untouched");
+    QVERIFY2(parseLength(text, &result, &error), qPrintable(error));
+    QCOMPARE(result, metres);
+}
+
+void tst_ArgParse::badLength_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("reasonPart");
+    QTest::newRow("empty") << "" << "not a length";
+    QTest::newRow("unit only") << "m" << "not a length";
+    QTest::newRow("kilometres") << "1km" << "not a length";
+    QTest::newRow("yards") << "100yd" << "not a length";
+    QTest::newRow("decimal comma") << "133,9m" << "not a length";
+    QTest::newRow("two numbers") << "1 2m" << "not a length";
+    QTest::newRow("exponent") << "1e3m" << "not a length";
+    QTest::newRow("arabic-indic digits") << QString::fromUtf8("\u0661\u0662m") << "not a length";
+    QTest::newRow("nan") << "nan" << "not a length";
+    QTest::newRow("inf") << "inf m" << "not a length";
+    QTest::newRow("zero") << "0m" << "more than 0";
+    QTest::newRow("zero feet") << "0.0ft" << "more than 0";
+    QTest::newRow("negative") << "-5m" << "more than 0";
+    QTest::newRow("negative bare") << "-100" << "more than 0";
+    QTest::newRow("too large") << QString(400, QLatin1Char('9')) + QLatin1Char('m') << "too large";
+}
+
+void tst_ArgParse::badLength()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, reasonPart);
+    double result = 123.0;
+    QString error;
+    QVERIFY(!parseLength(text, &result, &error));
+    QVERIFY2(error.contains(reasonPart), qPrintable(error));
+    QCOMPARE(result, 123.0);
+}
+
+void tst_ArgParse::cursorPair_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("a");
+    QTest::addColumn<double>("b");
+    QTest::newRow("plain") << "8,44" << 8.0 << 44.0;
+    QTest::newRow("spaces") << " 8 , 44 " << 8.0 << 44.0;
+    QTest::newRow("reversed") << "44,8" << 44.0 << 8.0;
+    QTest::newRow("negative") << "-3,12" << -3.0 << 12.0;
+    QTest::newRow("fractional") << "2.4,4.0" << 2.4 << 4.0;
+    QTest::newRow("same") << "7,7" << 7.0 << 7.0;
+    QTest::newRow("plus sign") << "+1,-.5" << 1.0 << -0.5;
+}
+
+void tst_ArgParse::cursorPair()
+{
+    QFETCH(QString, text);
+    QFETCH(double, a);
+    QFETCH(double, b);
+    double first = 0.0;
+    double second = 0.0;
+    QString error;
+    QVERIFY2(parseCursorPair(text, &first, &second, &error), qPrintable(error));
+    QCOMPARE(first, a);
+    QCOMPARE(second, b);
+}
+
+void tst_ArgParse::badCursorPair_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("empty") << "";
+    QTest::newRow("one number") << "8";
+    QTest::newRow("three numbers") << "8,44,60";
+    QTest::newRow("missing second") << "8,";
+    QTest::newRow("missing first") << ",44";
+    QTest::newRow("semicolon") << "8;44";
+    QTest::newRow("decimal commas") << "8,5,44,5";
+    QTest::newRow("letters") << "a,b";
+    QTest::newRow("too large") << QStringLiteral("1,") + QString(400, QLatin1Char('9'));
+}
+
+void tst_ArgParse::badCursorPair()
+{
+    QFETCH(QString, text);
+    double first = 1.0;
+    double second = 2.0;
+    QString error;
+    QVERIFY(!parseCursorPair(text, &first, &second, &error));
+    QVERIFY(!error.isEmpty());
+    QCOMPARE(first, 1.0);
+    QCOMPARE(second, 2.0);
+}
+
+void tst_ArgParse::vp_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<double>("value");
+    QTest::newRow("0.62") << "0.62" << true << 0.62;
+    QTest::newRow("lowest") << "0.01" << true << 0.01;
+    QTest::newRow("highest") << "1" << true << 1.0;
+    QTest::newRow("spaces") << " .5 " << true << 0.5;
+    QTest::newRow("below") << "0.009" << false << 0.0;
+    QTest::newRow("zero") << "0" << false << 0.0;
+    QTest::newRow("above") << "1.01" << false << 0.0;
+    QTest::newRow("negative") << "-0.5" << false << 0.0;
+    QTest::newRow("decimal comma") << "0,62" << false << 0.0;
+    QTest::newRow("percent") << "62%" << false << 0.0;
+    QTest::newRow("empty") << "" << false << 0.0;
+}
+
+void tst_ArgParse::vp()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, accepted);
+    QFETCH(double, value);
+    double vp = -1.0;
+    QString error;
+    QCOMPARE(parseVp(text, &vp, &error), accepted);
+    if (accepted) {
+        QCOMPARE(vp, value);
+    } else {
+        QCOMPARE(vp, -1.0);
+        QVERIFY2(error.contains(QLatin1String("0.01 to 1")), qPrintable(error));
+    }
+}
+
+QTEST_GUILESS_MAIN(tst_ArgParse)
+#include "tst_argparse.moc"

@@ -1,0 +1,148 @@
+#include "jvdtesthelpers.h"
+#include "recordfixtures.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+struct Outcome
+{
+    int code = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+Outcome runJvd(const QStringList &arguments, const QProcessEnvironment &environment)
+{
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(JVD_BINARY), arguments);
+    Outcome outcome;
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
+        return outcome;
+    outcome.code = process.exitCode();
+    outcome.out = process.readAllStandardOutput();
+    outcome.err = process.readAllStandardError();
+    return outcome;
+}
+
+Outcome runJvd(const QStringList &arguments)
+{
+    return runJvd(arguments, QProcessEnvironment::systemEnvironment());
+}
+
+} // namespace
+
+class tst_JvdProcess : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void help();
+    void version();
+    void exitCodes_data();
+    void exitCodes();
+    void runsWithoutDisplay();
+    void outputInAnyLocale_data();
+    void outputInAnyLocale();
+};
+
+void tst_JvdProcess::help()
+{
+    const Outcome r = runJvd({QStringLiteral("--help")});
+    QCOMPARE(r.code, 0);
+    for (const char *command : {"info", "csv", "vp"})
+        QVERIFY2(r.out.contains(QByteArray("\n  ") + command + ' '), r.out.constData());
+    QVERIFY2(r.out.contains("Exit codes:\n  0  success\n  1  a file could not be read"), r.out.constData());
+    QVERIFY(r.out.contains("\n  2  a wrong command, option or value\n"));
+}
+
+void tst_JvdProcess::version()
+{
+    const Outcome r = runJvd({QStringLiteral("--version")});
+    QCOMPARE(r.code, 0);
+    QCOMPARE(r.out, QByteArray("jvd " JORVEL_VERSION "\n"));
+}
+
+void tst_JvdProcess::exitCodes_data()
+{
+    const QString sample = jvdtest::samplePath(QStringLiteral("short-135m.jvd"));
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QByteArray>("out");   // what standard output begins with
+    QTest::addColumn<QByteArray>("err");   // what standard error holds
+    QTest::newRow("info") << QStringList{"info", sample} << 0 << QByteArray("file:      " + sample.toUtf8())
+                          << QByteArray();
+    QTest::newRow("vp") << QStringList{"vp", sample, "--length", "133.9m"} << 0 << QByteArray("0.62\n")
+                        << QByteArray();
+    QTest::newRow("csv") << QStringList{"csv", sample} << 0
+                         << QByteArray("sample,amplitude,distance_m,distance_ft\n0,") << QByteArray();
+    QTest::newRow("command help") << QStringList{"csv", "--help"} << 0 << QByteArray("usage: jvd csv ")
+                                  << QByteArray();
+    QTest::newRow("missing file") << QStringList{"info", "/nonexistent/x.jvd", sample} << 1
+                                  << QByteArray("file:      " + sample.toUtf8())
+                                  << QByteArray("jvd: Could not open /nonexistent/x.jvd: ");
+    QTest::newRow("no command") << QStringList{} << 2 << QByteArray() << QByteArray("jvd: no command given\n");
+    QTest::newRow("unknown command") << QStringList{"inspect", sample} << 2 << QByteArray()
+                                     << QByteArray("jvd: unknown command 'inspect'\nusage: jvd COMMAND");
+    QTest::newRow("wrong value") << QStringList{"vp", sample, "--length", "far"} << 2 << QByteArray()
+                                 << QByteArray("\nusage: jvd vp ");
+}
+
+void tst_JvdProcess::exitCodes()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, code);
+    QFETCH(QByteArray, out);
+    QFETCH(QByteArray, err);
+    const Outcome r = runJvd(arguments);
+    QCOMPARE(r.code, code);
+    QVERIFY2(r.out.startsWith(out), r.out.left(300).constData());
+    if (out.isEmpty())
+        QCOMPARE(r.out, QByteArray());
+    QVERIFY2(r.err.contains(err), r.err.constData());
+}
+
+// Without any display and without a platform named, the tool still starts.
+void tst_JvdProcess::runsWithoutDisplay()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        environment.remove(QLatin1String(name));
+    const Outcome r = runJvd({QStringLiteral("info"), jvdtest::samplePath(QStringLiteral("open-420m.jvd"))},
+                             environment);
+    QVERIFY2(r.code == 0, r.err.constData());
+    QVERIFY(r.out.contains("distance:  418.1 m, 1371.7 ft\n"));
+}
+
+void tst_JvdProcess::outputInAnyLocale_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::newRow("C") << "C";
+    QTest::newRow("German") << "de_DE.UTF-8";
+    QTest::newRow("French") << "fr_FR.UTF-8";
+}
+
+// Numbers keep their point and titles come out in UTF-8, whatever the locale.
+void tst_JvdProcess::outputInAnyLocale()
+{
+    QFETCH(QString, locale);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("sued.jvd"));
+    QVERIFY(jvdtest::writeFile(path, fixtures::recordText(fixtures::Record()) + "\n<Title>Kabel S\xc3\xbc" "d"));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LC_ALL"), locale);
+    environment.insert(QStringLiteral("LANG"), locale);
+    const Outcome r = runJvd({QStringLiteral("info"), path}, environment);
+    QVERIFY2(r.code == 0, r.err.constData());
+    QVERIFY2(r.out.contains("title:     Kabel S\xc3\xbc" "d\n"), r.out.constData());
+    // Fixture: Vp 0.55, cursors 10 and 100.
+    QVERIFY2(r.out.contains("vp:        0.55\n"), r.out.constData());
+    QVERIFY2(r.out.contains("distance:  297.0 m, 974.5 ft\n"), r.out.constData());
+}
+
+QTEST_GUILESS_MAIN(tst_JvdProcess)
+#include "tst_jvdprocess.moc"

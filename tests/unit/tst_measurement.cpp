@@ -1,0 +1,142 @@
+#include "measurement.h"
+
+#include <QtTest>
+
+class tst_Measurement : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void unitFactor_data();
+    void unitFactor();
+    void cursorDistance_data();
+    void cursorDistance();
+    void distanceText_data();
+    void distanceText();
+    void vpText_data();
+    void vpText();
+    void faultTypeText_data();
+    void faultTypeText();
+    void textsIgnoreLocale();
+};
+
+void tst_Measurement::unitFactor_data()
+{
+    QTest::addColumn<QString>("unit");
+    QTest::addColumn<double>("factor");
+    QTest::newRow("meters") << "meters" << 3.0;
+    QTest::newRow("feet") << "feet" << 9.843;
+    QTest::newRow("capitalised") << "Meters" << 0.0;
+    QTest::newRow("metres spelt otherwise") << "metres" << 0.0;
+    QTest::newRow("trailing space") << "feet " << 0.0;
+    QTest::newRow("no current item") << QString() << 0.0;
+}
+
+void tst_Measurement::unitFactor()
+{
+    QFETCH(QString, unit);
+    QFETCH(double, factor);
+    QCOMPARE(measurement::unitFactor(unit), factor);
+}
+
+void tst_Measurement::cursorDistance_data()
+{
+    QTest::addColumn<double>("x1");
+    QTest::addColumn<double>("x2");
+    QTest::addColumn<double>("distance");
+    QTest::newRow("start positions") << 2.4 << 4.0 << 3.2;
+    QTest::newRow("second left of first") << 5.0 << 3.0 << -4.0;
+    QTest::newRow("together") << 7.0 << 7.0 << 0.0;
+    QTest::newRow("sample cursors") << 8.0 << 44.0 << 72.0;
+    QTest::newRow("below zero") << -3.0 << 1.0 << 8.0;
+}
+
+void tst_Measurement::cursorDistance()
+{
+    QFETCH(double, x1);
+    QFETCH(double, x2);
+    QFETCH(double, distance);
+    QCOMPARE(measurement::cursorDistance(x1, x2), distance);
+}
+
+void tst_Measurement::distanceText_data()
+{
+    QTest::addColumn<QString>("unit");
+    QTest::addColumn<double>("cursorDistance");
+    QTest::addColumn<double>("vp");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("metres") << "meters" << 100.0 << 0.55 << "165.0";
+    QTest::newRow("feet") << "feet" << 100.0 << 0.55 << "541.4";
+    QTest::newRow("start metres") << "meters" << 3.2 << 0.55 << "5.3";
+    QTest::newRow("start feet") << "feet" << 3.2 << 0.55 << "17.3";
+    QTest::newRow("negative") << "meters" << -100.0 << 0.55 << "-165.0";
+    QTest::newRow("short sample") << "meters" << 72.0 << 0.62 << "133.9";
+    QTest::newRow("short sample in feet") << "feet" << 72.0 << 0.62 << "439.4";
+    QTest::newRow("unknown unit") << "yards" << 100.0 << 0.55 << "0.0";
+    QTest::newRow("Vp 0") << "meters" << 100.0 << 0.0 << "0.0";
+}
+
+void tst_Measurement::distanceText()
+{
+    QFETCH(QString, unit);
+    QFETCH(double, cursorDistance);
+    QFETCH(double, vp);
+    QFETCH(QString, text);
+    const double d = measurement::distance(measurement::unitFactor(unit), cursorDistance, vp);
+    QCOMPARE(measurement::distanceText(d), text);
+}
+
+void tst_Measurement::vpText_data()
+{
+    QTest::addColumn<double>("thousandths");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("550") << 550.0 << "0.55";
+    QTest::newRow("1000") << 1000.0 << "1";
+    QTest::newRow("1234567") << 1234567.0 << "1234.57";
+    QTest::newRow("620") << 620.0 << "0.62";
+    QTest::newRow("0") << 0.0 << "0";
+    QTest::newRow("negative 16-bit count") << -25536.0 << "-25.536";
+}
+
+void tst_Measurement::vpText()
+{
+    QFETCH(double, thousandths);
+    QFETCH(QString, text);
+    QCOMPARE(measurement::vpText(thousandths), text);
+}
+
+void tst_Measurement::faultTypeText_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("dead short") << 0 << "Dead Short";
+    QTest::newRow("open") << 1 << "Open";
+    QTest::newRow("short") << 2 << "Short";
+    QTest::newRow("no fault") << 3 << "";
+    QTest::newRow("resistive short") << 4 << "Resistive Short";
+    QTest::newRow("5") << 5 << "";
+    QTest::newRow("-1") << -1 << "";
+}
+
+void tst_Measurement::faultTypeText()
+{
+    QFETCH(int, code);
+    QFETCH(QString, text);
+    QCOMPARE(measurement::faultTypeText(JV_FaultTypes(code)), text);
+}
+
+// Figures are written for scripts and the panel alike: a point, never the
+// user's decimal comma.
+void tst_Measurement::textsIgnoreLocale()
+{
+    const QLocale previous;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    const QString distance = measurement::distanceText(1234.56);
+    const QString vp = measurement::vpText(625.0);
+    QLocale::setDefault(previous);
+    QCOMPARE(distance, QStringLiteral("1234.6"));
+    QCOMPARE(vp, QStringLiteral("0.625"));
+}
+
+QTEST_GUILESS_MAIN(tst_Measurement)
+#include "tst_measurement.moc"
