@@ -8,9 +8,11 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPushButton>
 
 #include <algorithm>
 
@@ -73,28 +75,29 @@ void jvDataSet::openPath(const QString &path)
 {
     QFile file(path);
     if (dataList.size() < maxData) {
-        // Making a record fits the axes to its trace; an unreadable file's
-        // flat trace must not move the view.
+        // Making a record fits the axes to its trace; a refused file's trace
+        // must not move the view.
         const QCPRange xShown = plot->xAxis->range();
         const QCPRange yShown = plot->yAxis->range();
         auto *record = new jv_data(&file, plot);
-        if (!record->fileReadable()) {
-            // An unreadable file would only give a flat, meaningless trace.
-            const QString reason = file.errorString();
+        if (record->fileLoad().error != jvdfile::LoadError::None) {
+            // A file that holds no waveform would only give a meaningless trace.
+            const QString text = jvdfile::loadErrorMessage(path, record->fileLoad());
             delete record;
             plot->xAxis->setRange(xShown);
             plot->yAxis->setRange(yShown);
-            showMessage(tr("Could not open %1: %2").arg(QDir::toNativeSeparators(path), reason));
-        } else {
-            dataList.append(record);
-            mainWindow->addDataBox(record->checkBox());
-            connectRemoval(record);
-            record->setColor(nextColor());
-            connectFollowers(record, false);
-            record->resetCursors();
-            record->emitTitle();
-            record->emitErrorType();
+            plot->replot(QCustomPlot::rpQueuedRefresh);
+            showMessage(text);
+            return;
         }
+        dataList.append(record);
+        mainWindow->addDataBox(record->checkBox());
+        connectRemoval(record);
+        record->setColor(nextColor());
+        connectFollowers(record, false);
+        record->resetCursors();
+        record->emitTitle();
+        record->emitErrorType();
     }
     plot->replot(QCustomPlot::rpQueuedRefresh);
     mainWindow->resetZoom();
@@ -174,20 +177,57 @@ void jvDataSet::bulkSave()
         mainWindow, tr("Select Save Location"), QString(), QFileDialog::ShowDirsOnly);
     if (folder.isEmpty())
         return;
+    if (!replaceAllowed(savePaths(folder)))
+        return;
     const QStringList failures = saveAll(folder);
     if (!failures.isEmpty())
         showMessage(tr("These waveforms could not be saved:\n%1").arg(failures.join(QLatin1Char('\n'))));
 }
 
-QStringList jvDataSet::saveAll(const QString &folder)
+QStringList jvDataSet::savePaths(const QString &folder) const
 {
     const QString base = folder + QLatin1Char('/') + jvdfile::safeFileName(mainWindow->getTitle());
+    QStringList paths;
+    for (int i = 0; i < dataList.size(); ++i)
+        paths.append(base + QLatin1Char('-') + QString::number(i + 1) + QStringLiteral(".jvd"));
+    return paths;
+}
+
+bool jvDataSet::replaceAllowed(const QStringList &paths)
+{
+    QStringList existing;
+    for (const QString &path : paths) {
+        // A folder of that name is not replaced; its save fails and is reported.
+        const QFileInfo info(path);
+        if (info.exists() && !info.isDir())
+            existing.append(QDir::toNativeSeparators(path));
+    }
+    if (existing.isEmpty())
+        return true;
+    QMessageBox box(mainWindow);
+    box.setIcon(QMessageBox::Question);
+    if (existing.size() == 1)
+        box.setText(tr("%1 already exists. Replace it?").arg(existing.constFirst()));
+    else
+        box.setText(tr("%1 of the files to be saved already exist, the first of them %2. Replace them?")
+                        .arg(existing.size())
+                        .arg(existing.constFirst()));
+    QPushButton *replace = box.addButton(tr("Replace"), QMessageBox::AcceptRole);
+    QPushButton *cancel = box.addButton(QMessageBox::Cancel);
+    box.setDefaultButton(cancel);
+    box.setEscapeButton(cancel);
+    box.exec();
+    return box.clickedButton() == replace;
+}
+
+QStringList jvDataSet::saveAll(const QString &folder)
+{
+    const QStringList paths = savePaths(folder);
     QStringList failures;
-    for (int i = 0; i < dataList.size(); ++i) {
-        const QString path = base + QLatin1Char('-') + QString::number(i + 1) + QStringLiteral(".jvd");
+    for (int i = 0; i < paths.size(); ++i) {
         QString reason;
-        if (!dataList.at(i)->writeFile(path, &reason))
-            failures.append(QDir::toNativeSeparators(path) + QStringLiteral(": ") + reason);
+        if (!dataList.at(i)->writeFile(paths.at(i), &reason))
+            failures.append(QDir::toNativeSeparators(paths.at(i)) + QStringLiteral(": ") + reason);
     }
     return failures;
 }

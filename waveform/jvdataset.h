@@ -26,11 +26,14 @@ public:
 
     const QList<jv_data *> &records() const { return dataList; }
     /// Adds the waveform file at path, as "Open Waveform from Data File" does
-    /// once a file is chosen.
+    /// once a file is chosen. A file that holds no waveform adds nothing and
+    /// leaves the view as it was; a message says why.
     void openPath(const QString &path);
-    /// Writes every record to folder/<title>-<i>.jvd; returns the files that
-    /// could not be written, each with its reason.
+    /// Writes every record to folder/<title>-<i>.jvd, replacing files of those
+    /// names; returns the files that could not be written, each with its reason.
     QStringList saveAll(const QString &folder);
+    /// The names saveAll writes, in record order.
+    QStringList savePaths(const QString &folder) const;
 
 signals:
     void noDataSelected(QMouseEvent *);
@@ -47,6 +50,8 @@ private:
     void connectRemoval(jv_data *record);
     void connectFollowers(jv_data *record, bool followsTitleField);
     void showMessage(const QString &text);
+    /// True when none of paths exists, or the user chose to replace them.
+    bool replaceAllowed(const QStringList &paths);
 
     QList<jv_data *> dataList;
     int maxData = 8;

@@ -3,6 +3,8 @@
 #include "jv_data.h"
 #include "jv_mainwindow.h"
 #include "jvdataset.h"
+#include "jvdfile.h"
+#include "filesizelimit.h"
 #include "measurehelpers.h"
 #include "modalcatcher.h"
 
@@ -15,6 +17,8 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -58,6 +62,19 @@ QByteArray readAll(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+bool writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+/// The axis ranges the plot shows.
+QList<double> view(const QCustomPlot *plot)
+{
+    return {plot->xAxis->range().lower, plot->xAxis->range().upper, plot->yAxis->range().lower,
+            plot->yAxis->range().upper};
+}
+
 /// Three records that differ in velocity and level, so each file can be told apart.
 QVector<fixtures::Record> threeRecords()
 {
@@ -91,6 +108,11 @@ private slots:
     void unreadableFile();
     void unreadableFileOnEmptyPlot();
     void openDialogTakesExistingFilesOnly();
+    void openChecksFile_data();
+    void openChecksFile();
+    void bulkSaveAsksBeforeReplacing_data();
+    void bulkSaveAsksBeforeReplacing();
+    void bulkSaveCutShort();
 };
 
 void tst_DataSet::colourSequence()
@@ -480,8 +502,8 @@ void tst_DataSet::unreadableFile()
     QCustomPlot *plot = window.getPlot();
     jv_data *loaded = measure::addReply(&window, measure::flatRecord(20000));
     QVERIFY(loaded);
-    const QCPRange fitted = plot->yAxis->range();
     window.standardView();
+    const QList<double> shown = view(plot);
     titleLine(&window)->setText(QStringLiteral("Kept"));
 
     ModalCatcher catcher;
@@ -494,30 +516,23 @@ void tst_DataSet::unreadableFile()
     QCOMPARE(window.getDataSet()->records(), QList<jv_data *>{loaded});
     QCOMPARE(plot->graphCount(), 1);
     QCOMPARE(window.getTitle(), QStringLiteral("Kept"));
-    QCOMPARE(plot->yAxis->range().lower, fitted.lower);
-    QCOMPARE(plot->yAxis->range().upper, fitted.upper);
+    QCOMPARE(view(plot), shown);
 }
 
-// With nothing loaded, the refit after a failed open is the same as a plain
-// refit: the unreadable file's flat trace leaves no mark on the view.
+// With nothing loaded, a failed open leaves the view as it was: the
+// unreadable file's flat trace leaves no mark on it, and nothing is refitted.
 void tst_DataSet::unreadableFileOnEmptyPlot()
 {
-    JV_MainWindow reference;
-    reference.resetZoom();
-    const QCPRange xRefit = reference.getPlot()->xAxis->range();
-    const QCPRange yRefit = reference.getPlot()->yAxis->range();
-
     JV_MainWindow window;
     QCustomPlot *plot = window.getPlot();
+    plot->xAxis->setRange(100, 200);
+    const QList<double> shown = view(plot);
     ModalCatcher catcher;
     window.getDataSet()->openPath(QStringLiteral("/nonexistent-folder/missing.jvd"));
 
     QCOMPARE(catcher.seen(), 1);
     QCOMPARE(plot->graphCount(), 0);
-    QCOMPARE(plot->xAxis->range().lower, xRefit.lower);
-    QCOMPARE(plot->xAxis->range().upper, xRefit.upper);
-    QCOMPARE(plot->yAxis->range().lower, yRefit.lower);
-    QCOMPARE(plot->yAxis->range().upper, yRefit.upper);
+    QCOMPARE(view(plot), shown);
 }
 
 void tst_DataSet::openDialogTakesExistingFilesOnly()
@@ -545,6 +560,273 @@ void tst_DataSet::openDialogTakesExistingFilesOnly()
     QVERIFY(window.getDataSet()->records().isEmpty());
     QCOMPARE(plot->xAxis->range().lower, 100.0);
     QCOMPARE(plot->xAxis->range().upper, 200.0);
+}
+
+void tst_DataSet::openChecksFile_data()
+{
+    QTest::addColumn<QString>("source");      // a file of the source tree, or empty
+    QTest::addColumn<QByteArray>("bytes");    // written to a new file when there is no source
+    QTest::addColumn<qint64>("sparseSize");   // or a sparse file of this size
+    QTest::addColumn<QString>("message");     // %1: the file; empty when the file loads
+    QTest::addColumn<QString>("title");
+
+    const QString tree = QStringLiteral(JORVEL_SAMPLES_DIR "/../");
+    const QString samples = QStringLiteral(JORVEL_SAMPLES_DIR "/");
+    const QList<QPair<QString, QString>> sampleFiles = {
+        {"open-420m.jvd", "Feeder 3 open at 420 m"},
+        {"short-135m.jvd", "Pump house supply short at 135 m"},
+        {"resistive-880m.jvd", "Street lighting loop 7 resistive short at 880 m"},
+        {"good-1450m.jvd", "Telephone pair 12/13 good, end at 1450 m"},
+        {"deadshort-610m.jvd", "Well pump drop dead short at 610 m"}};
+    for (const auto &sample : sampleFiles)
+        QTest::newRow(qPrintable(sample.first)) << samples + sample.first << QByteArray() << qint64(0)
+                                                << QString() << sample.second;
+    QTest::newRow("saved by the program")
+        << QString()
+        << jvdfile::fileBytes(measure::replyRecordText(measure::flatRecord(30000)), QStringLiteral("NV Slot: 2"))
+        << qint64(0) << QString() << QStringLiteral("NV Slot: 2");
+
+    const QString notWaveform = QStringLiteral("%1 is not a Jorvel waveform file.");
+    QTest::newRow("empty") << QString() << QByteArray() << qint64(0) << notWaveform << QString();
+    QTest::newRow("text") << tree + "README.md" << QByteArray() << qint64(0) << notWaveform << QString();
+    QTest::newRow("picture") << tree + "resources/icons/ZEV.png" << QByteArray() << qint64(0)
+                             << notWaveform << QString();
+    QRandomGenerator generator(4711);
+    QByteArray noise(5000, '\0');
+    for (char &b : noise)
+        b = char(generator.bounded(256));
+    QTest::newRow("random bytes") << QString() << noise << qint64(0) << notWaveform << QString();
+    const QByteArray record = fixtures::recordText(measure::flatRecord(30000));
+    int cut = 0;
+    for (int i = 0; i < 1000; ++i)
+        cut = record.indexOf('\n', cut) + 1;
+    QTest::newRow("cut after 1000 numbers")
+        << QString() << jvdfile::fileBytes(record.left(cut), QStringLiteral("Cut")) << qint64(0)
+        << notWaveform << QString();
+    QTest::newRow("sparse 4 GB") << QString() << QByteArray() << (qint64(4) << 30)
+                                 << QStringLiteral("%1 is too large to be a Jorvel waveform file.") << QString();
+}
+
+// A file is opened into the window only when it holds a waveform; any other
+// file adds nothing, says why, and leaves the view and the title as they were.
+void tst_DataSet::openChecksFile()
+{
+    QFETCH(QString, source);
+    QFETCH(QByteArray, bytes);
+    QFETCH(qint64, sparseSize);
+    QFETCH(QString, message);
+    QFETCH(QString, title);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QString path = QDir::cleanPath(source);
+    if (source.isEmpty()) {
+        path = dir.filePath(QStringLiteral("wave.jvd"));
+        QVERIFY(writeBytes(path, bytes));
+        if (sparseSize > 0) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY2(file.resize(sparseSize), qPrintable(file.errorString()));
+        }
+    }
+    QVERIFY2(QFileInfo(path).isFile(), qPrintable(path));
+
+    JV_MainWindow window;
+    QCustomPlot *plot = window.getPlot();
+    jvDataSet *set = window.getDataSet();
+    jv_data *first = measure::addReply(&window, measure::flatRecord(20000));
+    QVERIFY(first);
+    plot->xAxis->setRange(100, 200);
+    plot->yAxis->setRange(5000, 25000);
+    titleLine(&window)->setText(QStringLiteral("Kept"));
+    const QList<double> shown = view(plot);
+    const int boxes = window.findChildren<QCheckBox *>().size();
+
+    ModalCatcher catcher;
+    set->openPath(path);
+
+    if (message.isEmpty()) {
+        QCOMPARE(catcher.seen(), 0);
+        QCOMPARE(set->records().size(), 2);
+        jv_data *opened = set->records().constLast();
+        QCOMPARE(opened->currentTitle(), title);
+        QCOMPARE(window.getTitle(), title);
+        QCOMPARE(opened->checkBox()->text(), QFileInfo(path).fileName());
+        QCOMPARE(plot->graphCount(), 2);
+        return;
+    }
+    QCOMPARE(catcher.texts, QStringList{message.arg(QDir::toNativeSeparators(path))});
+    QVERIFY2(catcher.hadParent.constFirst(), "the message belongs to the window");
+    QCOMPARE(set->records(), QList<jv_data *>{first});
+    QCOMPARE(plot->graphCount(), 1);
+    QCOMPARE(window.findChildren<QCheckBox *>().size(), boxes);
+    QCOMPARE(window.getTitle(), QStringLiteral("Kept"));
+    QCOMPARE(view(plot), shown);
+}
+
+void tst_DataSet::bulkSaveAsksBeforeReplacing_data()
+{
+    QTest::addColumn<QStringList>("existing");
+    QTest::addColumn<QString>("answer");      // Replace, Cancel, or a key: Escape, Return
+    QTest::addColumn<QString>("question");    // %1: the first existing file
+    QTest::addColumn<bool>("written");
+
+    const QString one = QStringLiteral("%1 already exists. Replace it?");
+    const QStringList all = {"Cable-1.jvd", "Cable-2.jvd", "Cable-3.jvd"};
+    QTest::newRow("none exists") << QStringList() << QString() << QString() << true;
+    QTest::newRow("one exists, Replace") << QStringList{"Cable-2.jvd"} << QStringLiteral("Replace") << one << true;
+    QTest::newRow("one exists, Cancel") << QStringList{"Cable-2.jvd"} << QStringLiteral("Cancel") << one << false;
+    QTest::newRow("two exist, Escape")
+        << QStringList{"Cable-1.jvd", "Cable-3.jvd"} << QStringLiteral("Escape")
+        << QStringLiteral("2 of the files to be saved already exist, the first of them %1. Replace them?")
+        << false;
+    QTest::newRow("all exist, Return takes Cancel")
+        << all << QStringLiteral("Return")
+        << QStringLiteral("3 of the files to be saved already exist, the first of them %1. Replace them?")
+        << false;
+    QTest::newRow("all exist, Replace")
+        << all << QStringLiteral("Replace")
+        << QStringLiteral("3 of the files to be saved already exist, the first of them %1. Replace them?")
+        << true;
+}
+
+void tst_DataSet::bulkSaveAsksBeforeReplacing()
+{
+    QFETCH(QStringList, existing);
+    QFETCH(QString, answer);
+    QFETCH(QString, question);
+    QFETCH(bool, written);
+
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const QString folder = root.filePath(QStringLiteral("F"));
+    QVERIFY(QDir().mkpath(folder));
+    for (const QString &name : existing)
+        QVERIFY(writeBytes(QDir(folder).filePath(name), "old " + name.toUtf8()));
+
+    JV_MainWindow window;
+    titleLine(&window)->setText(QStringLiteral("Cable"));
+    const QVector<fixtures::Record> made = threeRecords();
+    for (const fixtures::Record &record : made)
+        QVERIFY(measure::addReply(&window, record));
+
+    QStringList asked;
+    QWidget *askedParent = nullptr;
+    QStringList buttons;
+    ModalCatcher catcher([&](QWidget *modal) {
+        if (auto *dialog = qobject_cast<QFileDialog *>(modal)) {
+            dialog->setDirectory(folder);
+            static_cast<QDialog *>(dialog)->accept();
+            return;
+        }
+        auto *box = qobject_cast<QMessageBox *>(modal);
+        if (!box) {
+            modal->close();
+            return;
+        }
+        asked.append(box->text());
+        askedParent = box->parentWidget();
+        for (QAbstractButton *button : box->buttons())
+            buttons.append(button->text().remove(QLatin1Char('&')));
+        if (answer == QLatin1String("Escape") || answer == QLatin1String("Return")) {
+            QTest::keyClick(box, answer == QLatin1String("Escape") ? Qt::Key_Escape : Qt::Key_Return);
+            return;
+        }
+        for (QAbstractButton *button : box->buttons()) {
+            if (button->text().remove(QLatin1Char('&')) == answer)
+                button->click();
+        }
+    });
+    window.getDataSet()->bulkSave();
+
+    if (existing.isEmpty()) {
+        QCOMPARE(catcher.seen(), 1);
+        QCOMPARE(asked, QStringList());
+    } else {
+        QCOMPARE(catcher.seen(), 2);
+        QCOMPARE(asked, QStringList{question.arg(QDir::toNativeSeparators(QDir(folder).filePath(existing.constFirst())))});
+        QCOMPARE(askedParent, static_cast<QWidget *>(&window));
+        buttons.sort();
+        QCOMPARE(buttons, (QStringList{"Cancel", "Replace"}));
+    }
+    if (written) {
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden),
+                 (QStringList{"Cable-1.jvd", "Cable-2.jvd", "Cable-3.jvd"}));
+        for (int i = 0; i < made.size(); ++i)
+            QCOMPARE(readAll(QDir(folder).filePath(QStringLiteral("Cable-%1.jvd").arg(i + 1))),
+                     measure::replyRecordText(made.at(i)) + "\n<Title>Cable");
+    } else {
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), existing);
+        for (const QString &name : existing)
+            QCOMPARE(readAll(QDir(folder).filePath(name)), "old " + name.toUtf8());
+    }
+}
+
+// Under a file-size limit that only the middle record's file exceeds, the
+// others are written, the middle one is named in the report and its old copy
+// stays as it was.
+void tst_DataSet::bulkSaveCutShort()
+{
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const QString folder = root.filePath(QStringLiteral("F"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString oldFirst = QDir(folder).filePath(QStringLiteral("Cable-1.jvd"));
+    const QString oldSecond = QDir(folder).filePath(QStringLiteral("Cable-2.jvd"));
+    QVERIFY(writeBytes(oldFirst, "old first"));
+    QVERIFY(writeBytes(oldSecond, "old second"));
+
+    JV_MainWindow window;
+    jvDataSet *set = window.getDataSet();
+    // Records from files keep their own titles, so one long title makes one
+    // large file.
+    const QStringList titles = {QStringLiteral("first"), QString(3000, QLatin1Char('t')),
+                                QStringLiteral("third")};
+    for (int i = 0; i < titles.size(); ++i)
+        set->openPath(measure::writeRecordFile(root.path(), QStringLiteral("in%1.jvd").arg(i),
+                                               measure::flatRecord(quint16(10000 * (i + 1))),
+                                               titles.at(i)));
+    QCOMPARE(set->records().size(), 3);
+    titleLine(&window)->setText(QStringLiteral("Cable"));
+    QList<QByteArray> expected;
+    for (const jv_data *record : set->records())
+        expected.append(jvdfile::fileBytes(record->recordText(), record->currentTitle()));
+    const rlim_t limit = rlim_t(qMax(expected.at(0).size(), expected.at(2).size()) + 16);
+    QVERIFY2(rlim_t(expected.at(1).size()) > limit, "the middle file must exceed the limit");
+
+    ModalCatcher catcher([&](QWidget *modal) {
+        if (auto *dialog = qobject_cast<QFileDialog *>(modal)) {
+            dialog->setDirectory(folder);
+            static_cast<QDialog *>(dialog)->accept();
+        } else if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+            // Replace the old files when asked; take note of the report.
+            const QList<QAbstractButton *> buttons = box->buttons();
+            for (QAbstractButton *button : buttons) {
+                if (button->text() == QLatin1String("Replace")) {
+                    button->click();
+                    return;
+                }
+            }
+            box->accept();
+        }
+    });
+    {
+        FileSizeLimit sizeLimit(limit);
+        QVERIFY2(sizeLimit.isActive(), qPrintable(sizeLimit.errorString()));
+        set->bulkSave();
+    }
+
+    QCOMPARE(catcher.texts.size(), 2);
+    const QString report = catcher.texts.at(1);
+    QVERIFY2(report.contains(QDir::toNativeSeparators(oldSecond)),
+             qPrintable(QStringLiteral("the report must name Cable-2.jvd: ") + report));
+    QVERIFY2(!report.contains(QLatin1String("Cable-1")) && !report.contains(QLatin1String("Cable-3")),
+             qPrintable(QStringLiteral("the report names a file that was written: ") + report));
+    QCOMPARE(readAll(oldFirst), expected.at(0));
+    QCOMPARE(readAll(oldSecond), QByteArray("old second"));
+    QCOMPARE(readAll(QDir(folder).filePath(QStringLiteral("Cable-3.jvd"))), expected.at(2));
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System),
+             (QStringList{"Cable-1.jvd", "Cable-2.jvd", "Cable-3.jvd"}));
 }
 
 QTEST_MAIN(tst_DataSet)

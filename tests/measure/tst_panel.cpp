@@ -2,6 +2,7 @@
 #include "jv_data.h"
 #include "jv_mainwindow.h"
 #include "jvdataset.h"
+#include "filesizelimit.h"
 #include "measurehelpers.h"
 #include "modalcatcher.h"
 
@@ -95,6 +96,7 @@ private slots:
     void saveFileWithoutSelection_data();
     void saveFileWithoutSelection();
     void saveFileWritesSelectedRecord();
+    void saveFileCutShortKeepsOldFile();
 
 private:
     QLocale startLocale;
@@ -475,6 +477,59 @@ void tst_Panel::saveFileWritesSelectedRecord()
     QFile file(path);
     QVERIFY2(file.open(QIODevice::ReadOnly), "the chosen file must be written");
     QCOMPARE(file.readAll(), measure::replyRecordText(second) + "\n<Title>Ring Main");
+}
+
+// A save that the file-size limit cuts short says so, naming the file, and
+// leaves the file it was to replace as it was.
+void tst_Panel::saveFileCutShortKeepsOldFile()
+{
+    Panel panel;
+    QVERIFY(panel.complete());
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    jv_data *record = measure::addReply(&panel.window, measure::flatRecord(40000, 640));
+    QVERIFY(record);
+    QVERIFY2(selectByClick(&panel.window, record), "the click must select the record");
+    const QString path = dir.filePath(QStringLiteral("chosen.jvd"));
+    const QByteArray oldBytes("1\n2\n\n<Title>old");
+    {
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly) && old.write(oldBytes) == oldBytes.size());
+    }
+
+    ModalCatcher catcher([&](QWidget *modal) {
+        if (auto *dialog = qobject_cast<QFileDialog *>(modal)) {
+            dialog->selectFile(path);
+            if (auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+                name->setText(path);
+            // Accepted from the event loop: the replace question it raises is a
+            // modal of its own, which the catcher sees only once this returns.
+            QMetaObject::invokeMethod(
+                dialog, [dialog] { static_cast<QDialog *>(dialog)->accept(); }, Qt::QueuedConnection);
+        } else if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+            if (QAbstractButton *yes = box->button(QMessageBox::Yes))
+                yes->click();
+            else
+                box->accept();
+        }
+    });
+    {
+        FileSizeLimit limit(64);
+        QVERIFY2(limit.isActive(), qPrintable(limit.errorString()));
+        QVERIFY(panel.trigger("actionSave_Waveform_to_Data_File"));
+    }
+
+    QCOMPARE(catcher.texts.size(), 2);
+    const QString prefix = QStringLiteral("Could not save %1: ").arg(QDir::toNativeSeparators(path));
+    const QString report = catcher.texts.at(1);
+    QVERIFY2(report.startsWith(prefix) && report.size() > prefix.size(),
+             qPrintable(QStringLiteral("the report must name the file and a reason: ") + report));
+    QVERIFY2(catcher.hadParent.at(1), "the report belongs to a window");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), oldBytes);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{"chosen.jvd"});
 }
 
 QTEST_MAIN(tst_Panel)
