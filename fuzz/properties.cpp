@@ -287,6 +287,26 @@ QString checkVp(const QString &text)
     return QString();
 }
 
+/// Record text holds a waveform when 1024 numbers stand before the first byte
+/// that is neither a digit nor a separator: counted here as the separators
+/// before that byte, and a last number when it runs to the very end.
+QString checkHoldsWaveform(const QByteArray &text)
+{
+    int end = 0;
+    int separators = 0;
+    while (end < text.size() && (isDigit(text.at(end)) || isSeparator(text.at(end)))) {
+        separators += isSeparator(text.at(end)) ? 1 : 0;
+        ++end;
+    }
+    const bool lastRunsToEnd = end == text.size() && end > 0 && isDigit(text.at(end - 1));
+    const int numbers = separators + (lastRunsToEnd ? 1 : 0);
+    const bool expected = numbers >= recordcodec::recordBytes;
+    if (jvdfile::holdsWaveform(text) != expected)
+        return QStringLiteral("text with %1 numbers before byte %2 judged %3")
+            .arg(numbers).arg(end).arg(expected ? "no waveform" : "a waveform");
+    return QString();
+}
+
 } // namespace
 
 QString checkRecordText(const QByteArray &text)
@@ -294,7 +314,10 @@ QString checkRecordText(const QByteArray &text)
     QByteArray bytes;
     int recordEnd = 0;
     const QString reader = checkNumberReader(text, &bytes, &recordEnd);
-    return reader.isEmpty() ? checkDecoding(text, bytes, recordEnd) : reader;
+    if (!reader.isEmpty())
+        return reader;
+    const QString decoding = checkDecoding(text, bytes, recordEnd);
+    return decoding.isEmpty() ? checkHoldsWaveform(text) : decoding;
 }
 
 QString checkReply(const QByteArray &reply)

@@ -13,7 +13,8 @@ namespace fuzzproperties {
 
 using Check = QString (*)(const QByteArray &input);
 
-/// Record text: the number reader and the record decoder.
+/// Record text: the number reader, the record decoder and the test whether
+/// the text holds a whole waveform.
 QString checkRecordText(const QByteArray &text);
 
 /// An instrument reply: normalising, the plausibility test and the clear
