@@ -1,0 +1,42 @@
+#ifndef REFLECTIONS_H
+#define REFLECTIONS_H
+
+#include <QVector>
+
+/// Finding the launch pulse and the reflections in a trace without anyone's
+/// cursors: the baseline and the noise are taken from the trace itself, and a
+/// pulse counts when it stands well out of that noise.
+namespace reflections {
+
+enum class Polarity {
+    Up,     ///< rises above the baseline, as an open end does
+    Down    ///< falls below it, as a short does
+};
+
+struct Event
+{
+    int sample = 0;       ///< where the pulse starts: its first sample off the level it rises from
+    int peakSample = 0;   ///< its extreme
+    Polarity polarity = Polarity::Up;
+    double amplitude = 0; ///< counts from the level it rises from to its extreme, always positive
+    double size = 0;      ///< amplitude relative to the launch pulse's
+};
+
+/// Standard deviation of the noise: the spread (median absolute deviation) of
+/// the quiet samples around the baseline, so neither slow wander nor pulses
+/// count. Never below one count.
+double estimateNoise(const QVector<double> &trace);
+
+/// The level the trace rests at, sample by sample: a straight line fitted to
+/// the quiet samples around each point, pulses and their tails left out.
+QVector<double> estimateBaseline(const QVector<double> &trace, double noise);
+
+/// The launch pulse (the strongest upward pulse, size 1) followed by every
+/// later reflection in the order of their samples. Empty when the trace has
+/// no launch pulse, as a flat record has none. A pulse's own decay and ringing
+/// are not reflections; two reflections a few samples apart are two.
+QVector<Event> findEvents(const QVector<quint16> &samples);
+
+} // namespace reflections
+
+#endif
