@@ -74,7 +74,7 @@ JV_MainWindow::JV_MainWindow(QWidget *parent)
     connect(ui->actionExit, &QAction::triggered, this, &QWidget::close);
 
     ui->plotTitle->setAlignment(Qt::AlignCenter);
-    ui->plotTitle->setText(tr("Jorvel Title"));
+    ui->plotTitle->setText(jvdfile::startTitle());
     ui->plotTitle->setPalette(titlePalette);
     ui->plotTitle->setFont(QFont(QStringLiteral("Times"), 14));
 

@@ -21,6 +21,7 @@ const Command commands[] = {
     {"info", QT_TRANSLATE_NOOP("jvd", "title, Vp, fault, cursors, distance and amplitudes of each file"), cmdInfo},
     {"csv", QT_TRANSLATE_NOOP("jvd", "the samples as CSV with their distances from cursor 1"), cmdCsv},
     {"vp", QT_TRANSLATE_NOOP("jvd", "the Vp that makes the cursor distance a known length"), cmdVp},
+    {"fetch", QT_TRANSLATE_NOOP("jvd", "every waveform of a range of registers from the instrument, one file each"), cmdFetch},
 };
 
 QString tr(const char *text)
@@ -34,8 +35,9 @@ void writeHelp(QTextStream &stream)
                  "       jvd COMMAND --help\n"
                  "       jvd --help | --version\n"
                  "\n"
-                 "Reads Jorvel waveform files (.jvd). Results go to standard output, messages to\n"
-                 "standard error; numbers always have a point as decimal separator.\n"
+                 "Reads Jorvel waveform files (.jvd) and fetches them from the instrument. Results\n"
+                 "go to standard output, messages to standard error; numbers always have a point\n"
+                 "as decimal separator.\n"
                  "\n"
                  "Commands:\n");
     for (const Command &command : commands)
@@ -45,7 +47,8 @@ void writeHelp(QTextStream &stream)
                  "  0  success\n"
                  "  1  a file could not be read or written, is not a waveform file, or its\n"
                  "     stored values give no answer; the other files are still handled\n"
-                 "  2  a wrong command, option or value\n");
+                 "  2  a wrong command, option or value\n"
+                 "  fetch has codes of its own: jvd fetch --help\n");
 }
 
 } // namespace

@@ -69,11 +69,29 @@ void jv_Comm::updatePortList()
 
 void jv_Comm::setPortName(QAction *action)
 {
+    QString reason;
+    if (!openPort(action->text(), &reason))
+        report(PortNotOpened, tr("Unable to Open Serial Port"), reason);
+}
+
+bool jv_Comm::openPort(const QString &name, QString *reason)
+{
     serial->close();
-    serial->setPortName(action->text());
-    if (!serial->open(QIODevice::ReadWrite))
-        showMessage(tr("Unable to Open Serial Port"),
-                    porterror::describe(serial->portName(), serial->error(), serial->errorString()));
+    serial->setPortName(name);
+    if (serial->open(QIODevice::ReadWrite))
+        return true;
+    *reason = porterror::describe(serial->portName(), serial->error(), serial->errorString());
+    return false;
+}
+
+bool jv_Comm::portIsOpen() const
+{
+    return serial->isOpen();
+}
+
+void jv_Comm::setReporter(Reporter reporter)
+{
+    this->reporter = std::move(reporter);
 }
 
 void jv_Comm::presetPortName(QString name)
@@ -85,7 +103,7 @@ bool jv_Comm::startBatch()
 {
     retryCount = 0;
     if (serial->portName().isEmpty()) {
-        showMessage(tr("Choose Serial Port"));
+        report(PortNotNamed, tr("Choose Serial Port"));
         return false;
     }
     return true;
@@ -214,15 +232,17 @@ void jv_Comm::commTimeout()
             return;
         } else {
             finishReply();
-            showMessage(tr("Communication Error: ") + QString::number(bytesReceived));
+            report(ReadFailed, tr("Communication Error: ") + QString::number(bytesReceived));
         }
         if (!pendingRegisters.isEmpty())
             sendCommand(CommandKind(currentKind), pendingRegisters.first());
         return;
     case AwaitClear:
         finishReply();
-        showMessage(clearSucceeded(*rxData) ? tr("Memory Cleared")
-                                            : tr("Error Clearing Jorvel Memory"));
+        if (clearSucceeded(*rxData))
+            report(MemoryCleared, tr("Memory Cleared"));
+        else
+            report(ClearFailed, tr("Error Clearing Jorvel Memory"));
         return;
     }
 }
@@ -235,6 +255,14 @@ void jv_Comm::handlePortError(QSerialPort::SerialPortError error)
     // error over and over for as long as the port stays open.
     if (error == QSerialPort::ResourceError || error == QSerialPort::ReadError)
         serial->close();
+}
+
+void jv_Comm::report(Outcome outcome, const QString &text, const QString &details)
+{
+    if (reporter)
+        reporter(outcome, text, details);
+    else
+        showMessage(text, details);
 }
 
 void jv_Comm::showMessage(const QString &text, const QString &details)

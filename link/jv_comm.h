@@ -8,6 +8,8 @@
 #include <QSerialPort>
 #include <QSerialPortInfo>
 
+#include <functional>
+
 class QAction;
 class QTimer;
 
@@ -24,11 +26,27 @@ public:
     static constexpr int byteIntervalMs = 90;
     static constexpr int silenceMs = 1500;
 
+    /// What the link has to tell the user about.
+    enum Outcome { PortNotNamed, PortNotOpened, ReadFailed, MemoryCleared, ClearFailed };
+    /// Receives each outcome with its text and details as a box shows them. The
+    /// link is Idle with replyTimer stopped when it reports; after a ReadFailed it
+    /// goes on with its queue once the receiver returns.
+    using Reporter = std::function<void(Outcome outcome, const QString &text, const QString &details)>;
+
     jv_Comm();
     ~jv_Comm() override;
 
     /// Names the port without opening it; the next command opens it.
     void presetPortName(QString name);
+
+    /// Closes the port, names it and opens it. False, with the reason in
+    /// `reason` (porterror::describe), when it could not be opened.
+    bool openPort(const QString &name, QString *reason);
+    bool portIsOpen() const;
+
+    /// Outcomes go to `reporter` instead of a modal box (no parent, no title,
+    /// no icon, OK); an empty one brings the box back.
+    void setReporter(Reporter reporter);
 
     /// Shortens the byte pacing and the reply silence; only tests use it.
     void setIntervals(int byteMs, int replySilenceMs);
@@ -63,7 +81,8 @@ private:
     bool replyIsValid() const;
     void handlePortError(QSerialPort::SerialPortError error);
     void finishReply();
-    static void showMessage(const QString &text, const QString &details = QString());
+    void report(Outcome outcome, const QString &text, const QString &details = QString());
+    static void showMessage(const QString &text, const QString &details);
 
     QSerialPort *serial;
     QList<QSerialPortInfo> portList;
@@ -80,6 +99,7 @@ private:
     QTimer *sendTimer;
     QTimer *replyTimer;
     int byteInterval = byteIntervalMs;
+    Reporter reporter;
 };
 
 #endif

@@ -122,6 +122,11 @@ QString loadErrorMessage(const QString &path, const Loaded &loaded)
     return QString();
 }
 
+QString startTitle()
+{
+    return QCoreApplication::translate("JV_MainWindow", "Jorvel Title");
+}
+
 QString safeFileName(const QString &title)
 {
     static const QString refused = QStringLiteral("<>:\"/\\|?*");

@@ -61,6 +61,10 @@ Loaded load(QFile &file);
 /// command-line tool both show it.
 QString loadErrorMessage(const QString &path, const Loaded &loaded);
 
+/// The text the window's title line starts with, and so the title a waveform
+/// from the instrument is saved with until someone types another there.
+QString startTitle();
+
 /// A title made fit to stand in a file name on any desktop system: every
 /// character that Windows, macOS or Linux refuses in a name becomes '_'.
 QString safeFileName(const QString &title);

@@ -1,0 +1,225 @@
+#include "cli.h"
+#include "commands.h"
+#include "console.h"
+#include "fetchcommand.h"
+#include "fetcher.h"
+#include "fetchplan.h"
+#include "fetchprogress.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTextStream>
+
+namespace {
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("jvd", text);
+}
+
+cli::CommandHelp help()
+{
+    return {QStringLiteral("jvd fetch --port DEVICE [--nv RANGE] [--vol RANGE] -o DIR [--force]"),
+            tr("Fetches waveforms from the instrument into the folder DIR, one file per register:\n"
+               "nv001.jvd to nv255.jvd from the non-volatile memory, vol1.jvd to vol8.jvd from\n"
+               "the volatile memory, each as the window's Save writes a waveform it retrieved\n"
+               "(with the title \"Jorvel Title\"). The link works as the window's does: one command\n"
+               "byte every 90 ms, a reply ends after 1500 ms of silence, and a refused reply is\n"
+               "asked for again up to three times; each register has all three retries. A\n"
+               "waveform takes about 4 s. The volatile registers come first, as the instrument\n"
+               "loses them when it is switched off.\n"
+               "\n"
+               "A register whose file is already in DIR is skipped, so a run that stopped (Ctrl-C,\n"
+               "an unplugged adapter, a flat battery) goes on when the same command is run again.\n"
+               "Ctrl-C stops at once; every file in DIR is then complete.\n"
+               "\n"
+               "Options:\n"
+               "  -p, --port DEVICE  the instrument's serial port, e.g. /dev/ttyUSB0 or COM3\n"
+               "  --nv RANGE         non-volatile registers: one (7) or a range (1-255)\n"
+               "  --vol RANGE        volatile registers: one (3) or a range (1-8)\n"
+               "                     at least one of the two; each may be given more than once\n"
+               "  -o, --output DIR   the folder for the files, made if it does not exist\n"
+               "  --force            fetch registers whose files exist again, replacing them\n"
+               "  -h, --help         this text\n"
+               "\n"
+               "Progress goes to standard error: on a terminal one line with a bar, the register,\n"
+               "done/total, elapsed and remaining time; otherwise one line per register. At the\n"
+               "end it says how many waveforms were fetched, skipped and failed, and names each\n"
+               "failed register with its message, e.g. \"NV Slot: 12: Communication Error: 0\".\n"
+               "\n"
+               "Exit codes:\n"
+               "  0    every register was fetched or skipped\n"
+               "  1    nothing was fetched: a bad range, DIR cannot be made, or the port cannot\n"
+               "       be opened (with the reason)\n"
+               "  2    some registers failed, or the run stopped early because the port went away\n"
+               "       or a file could not be written; also a wrong option\n"
+               "  130  stopped by Ctrl-C\n")};
+}
+
+/// The command as typed, for running it again.
+QString commandLine(const QStringList &arguments)
+{
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_./:=,+@%-]+$"));
+    QStringList words{QStringLiteral("jvd")};
+    for (const QString &word : arguments) {
+        if (plain.match(word).hasMatch())
+            words.append(word);
+#ifdef Q_OS_WIN
+        else
+            words.append(QLatin1Char('"') + word + QLatin1Char('"'));
+#else
+        else
+            words.append(QLatin1Char('\'') + QString(word).replace(QLatin1String("'"), QLatin1String("'\\''"))
+                         + QLatin1Char('\''));
+#endif
+    }
+    return words.join(QLatin1Char(' '));
+}
+
+/// Every register of the option's ranges; false after reporting a bad one.
+bool registersOf(const QStringList &ranges, int highest, QList<int> *registers, QTextStream &err)
+{
+    for (const QString &range : ranges) {
+        int first = 0, last = 0;
+        QString error;
+        if (!fetchplan::parseRange(range, highest, &first, &last, &error)) {
+            cli::report(error, err);
+            return false;
+        }
+        for (int r = first; r <= last; ++r)
+            registers->append(r);
+    }
+    return true;
+}
+
+} // namespace
+
+int runFetch(const QStringList &arguments, QTextStream &out, QTextStream &err, const FetchSettings &settings)
+{
+    QCommandLineParser parser;
+    const QCommandLineOption portOption(QStringList{QStringLiteral("p"), QStringLiteral("port")}, QString(),
+                                        QStringLiteral("DEVICE"));
+    const QCommandLineOption nvOption(QStringLiteral("nv"), QString(), QStringLiteral("RANGE"));
+    const QCommandLineOption volOption(QStringLiteral("vol"), QString(), QStringLiteral("RANGE"));
+    const QCommandLineOption outputOption(QStringList{QStringLiteral("o"), QStringLiteral("output")}, QString(),
+                                          QStringLiteral("DIR"));
+    const QCommandLineOption forceOption(QStringLiteral("force"));
+    parser.addOptions({portOption, nvOption, volOption, outputOption, forceOption});
+    const cli::CommandHelp usage = help();
+    if (const auto stop = cli::parse(parser, arguments, usage, out, err))
+        return *stop;
+    if (!parser.positionalArguments().isEmpty())
+        return cli::usageError(usage, tr("unexpected argument '%1'").arg(parser.positionalArguments().constFirst()),
+                               err);
+    if (!parser.isSet(portOption) || parser.value(portOption).isEmpty())
+        return cli::usageError(usage, tr("no port given (--port)"), err);
+    if (!parser.isSet(outputOption) || parser.value(outputOption).isEmpty())
+        return cli::usageError(usage, tr("no folder given (-o)"), err);
+    if (!parser.isSet(nvOption) && !parser.isSet(volOption))
+        return cli::usageError(usage, tr("no registers given (--nv, --vol)"), err);
+
+    QList<int> nonVolatile, volatileRegisters;
+    if (!registersOf(parser.values(nvOption), fetchplan::highestNonVolatile, &nonVolatile, err)
+        || !registersOf(parser.values(volOption), fetchplan::highestVolatile, &volatileRegisters, err))
+        return FetchNothingStarted;
+
+    const QString folder = parser.value(outputOption);
+    const QString shownFolder = QDir::toNativeSeparators(folder);
+    if (!QDir().mkpath(folder) || !QFileInfo(folder).isDir()) {
+        cli::report(tr("cannot make the folder %1").arg(shownFolder), err);
+        return FetchNothingStarted;
+    }
+
+    const QList<fetchplan::Slot> wanted = fetchplan::slotsOf(nonVolatile, volatileRegisters);
+    QList<fetchplan::Slot> toFetch;
+    for (const fetchplan::Slot &slot : wanted) {
+        if (parser.isSet(forceOption) || !QFileInfo::exists(QDir(folder).filePath(fetchplan::fileName(slot))))
+            toFetch.append(slot);
+    }
+    const int skipped = wanted.size() - toFetch.size();
+    if (toFetch.isEmpty()) {
+        cli::report(tr("nothing to fetch: the files of all %1 registers are in %2 (--force fetches them again)")
+                        .arg(wanted.size()).arg(shownFolder), err);
+        return ExitSuccess;
+    }
+
+    const console::InterruptCatcher interruptCatcher;
+    Fetcher fetcher(settings.byteMs, settings.silenceMs, &console::InterruptCatcher::caught);
+    QString reason;
+    if (!fetcher.open(parser.value(portOption), &reason)) {
+        cli::report(QCoreApplication::translate("jv_Comm", "Unable to Open Serial Port") + QLatin1String(": ")
+                        + reason, err);
+        return FetchNothingStarted;
+    }
+
+    if (skipped > 0)
+        cli::report(tr("fetching %1 registers into %2; %3 skipped, their files are there")
+                        .arg(toFetch.size()).arg(shownFolder).arg(skipped), err);
+    else
+        cli::report(tr("fetching %1 registers into %2").arg(toFetch.size()).arg(shownFolder), err);
+
+    FetchProgress progress(err, settings.terminal, toFetch.size());
+    int fetched = 0;
+    QStringList failures;
+    QObject::connect(&fetcher, &Fetcher::started, [&](int i) {
+        progress.started(fetchplan::slotName(toFetch.at(i)));
+    });
+    QObject::connect(&fetcher, &Fetcher::fetched, [&](int i, const QString &path) {
+        ++fetched;
+        progress.fetched(fetchplan::slotName(toFetch.at(i)), QDir::toNativeSeparators(path));
+    });
+    QObject::connect(&fetcher, &Fetcher::failed, [&](int i, const QString &message) {
+        const QString name = fetchplan::slotName(toFetch.at(i));
+        failures.append(tr("%1: %2").arg(name, message));
+        progress.failed(name, message);
+    });
+
+    const Fetcher::Stop stop = fetcher.run(toFetch, folder);
+    progress.close();
+
+    switch (stop) {
+    case Fetcher::Stop::Completed:
+        break;
+    case Fetcher::Stop::Interrupted:
+        cli::report(tr("interrupted"), err);
+        break;
+    case Fetcher::Stop::PortLost:
+        cli::report(tr("the port went away and cannot be opened again: %1").arg(fetcher.stopReason()), err);
+        break;
+    case Fetcher::Stop::WriteFailed:
+        cli::report(fetcher.stopReason(), err);
+        break;
+    }
+    const int notFetched = toFetch.size() - fetched - failures.size();
+    QString summary = tr("fetched %1, skipped %2, failed %3").arg(fetched).arg(skipped).arg(failures.size());
+    if (notFetched > 0)
+        summary += tr(", not fetched %1").arg(notFetched);
+    cli::report(summary, err);
+    for (const QString &failure : qAsConst(failures))
+        err << "  " << failure << '\n';
+    if (failures.isEmpty() && notFetched == 0) {
+        err.flush();
+        return ExitSuccess;
+    }
+    if (parser.isSet(forceOption)) {
+        QStringList again = arguments;
+        again.removeAll(QStringLiteral("--force"));
+        err << tr("To go on, run the command again without --force; it skips the files already in %1:\n  %2\n")
+                   .arg(shownFolder, commandLine(again));
+    } else {
+        err << tr("To go on, run the same command again; it skips the files already in %1:\n  %2\n")
+                   .arg(shownFolder, commandLine(arguments));
+    }
+    err.flush();
+    return stop == Fetcher::Stop::Interrupted ? FetchInterrupted : FetchIncomplete;
+}
+
+int cmdFetch(const QStringList &arguments, QTextStream &out, QTextStream &err)
+{
+    FetchSettings settings;
+    settings.terminal = console::standardErrorIsTerminal();
+    return runFetch(arguments, out, err, settings);
+}

@@ -1,0 +1,68 @@
+#include "fetchplan.h"
+
+#include "commandframing.h"
+
+#include <QCoreApplication>
+#include <QRegularExpression>
+
+#include <set>
+
+namespace fetchplan {
+
+namespace {
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("jvd", text);
+}
+
+} // namespace
+
+bool parseRange(const QString &text, int highest, int *first, int *last, QString *error)
+{
+    static const QRegularExpression form(QStringLiteral("^\\s*(\\d{1,9})\\s*(?:-\\s*(\\d{1,9})\\s*)?$"));
+    const QRegularExpressionMatch match = form.match(text);
+    if (!match.hasMatch()) {
+        *error = tr("'%1' is not a register or a range A-B").arg(text);
+        return false;
+    }
+    const int a = match.captured(1).toInt();
+    const int b = match.capturedLength(2) > 0 ? match.captured(2).toInt() : a;
+    if (a < 1 || b > highest || a > highest || b < 1) {
+        *error = tr("'%1': registers go from 1 to %2").arg(text).arg(highest);
+        return false;
+    }
+    if (b < a) {
+        *error = tr("'%1': the range ends before it begins").arg(text);
+        return false;
+    }
+    *first = a;
+    *last = b;
+    return true;
+}
+
+QString fileName(const Slot &slot)
+{
+    if (slot.memory == Memory::NonVolatile)
+        return QStringLiteral("nv%1.jvd").arg(slot.number, 3, 10, QLatin1Char('0'));
+    return QStringLiteral("vol%1.jvd").arg(slot.number);
+}
+
+QString slotName(const Slot &slot)
+{
+    return commandframing::slotName(
+        slot.memory == Memory::NonVolatile ? commandframing::ReadNV : commandframing::ReadVol,
+        quint8(slot.number));
+}
+
+QList<Slot> slotsOf(const QList<int> &nonVolatile, const QList<int> &volatileRegisters)
+{
+    QList<Slot> result;
+    for (int number : std::set<int>(volatileRegisters.begin(), volatileRegisters.end()))
+        result.append({Memory::Volatile, number});
+    for (int number : std::set<int>(nonVolatile.begin(), nonVolatile.end()))
+        result.append({Memory::NonVolatile, number});
+    return result;
+}
+
+} // namespace fetchplan

@@ -1,0 +1,39 @@
+#ifndef JVD_FETCHPLAN_H
+#define JVD_FETCHPLAN_H
+
+#include <QList>
+#include <QString>
+
+/// What `jvd fetch` asks the instrument for and where each waveform goes.
+namespace fetchplan {
+
+enum class Memory { NonVolatile, Volatile };
+
+constexpr int highestNonVolatile = 255;
+constexpr int highestVolatile = 8;
+
+struct Slot
+{
+    Memory memory = Memory::NonVolatile;
+    int number = 1;
+
+    bool operator==(const Slot &other) const { return memory == other.memory && number == other.number; }
+};
+
+/// Reads "7" (one register) or "A-B" (A to B, A <= B), each within 1 and
+/// `highest`. False with a reason when the text is not such a range.
+bool parseRange(const QString &text, int highest, int *first, int *last, QString *error);
+
+/// The waveform's file in the archive folder: "nv007.jvd", "vol3.jvd".
+QString fileName(const Slot &slot);
+
+/// The link's name for the waveform: "NV Slot: 7", "V Slot: 3".
+QString slotName(const Slot &slot);
+
+/// Every register of the ranges once, volatile first (the instrument loses
+/// them when it is switched off), each memory in rising order.
+QList<Slot> slotsOf(const QList<int> &nonVolatile, const QList<int> &volatileRegisters);
+
+} // namespace fetchplan
+
+#endif

@@ -1,0 +1,182 @@
+// The plain pieces of `jvd fetch`: register ranges, file names, the order of
+// the registers, and the figures of its progress line.
+#include "fetchplan.h"
+#include "fetchprogress.h"
+
+#include <QtTest>
+
+using fetchplan::Memory;
+using fetchplan::Slot;
+
+class tst_FetchPlan : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void range_data();
+    void range();
+    void names_data();
+    void names();
+    void order();
+    void clockText_data();
+    void clockText();
+    void bar_data();
+    void bar();
+    void remaining_data();
+    void remaining();
+};
+
+void tst_FetchPlan::range_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("highest");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("last");
+
+    QTest::newRow("one register") << "7" << 255 << true << 7 << 7;
+    QTest::newRow("whole memory") << "1-255" << 255 << true << 1 << 255;
+    QTest::newRow("spaces") << " 3 - 5 " << 255 << true << 3 << 5;
+    QTest::newRow("A equals B") << "8-8" << 8 << true << 8 << 8;
+    QTest::newRow("leading zeros") << "007-010" << 255 << true << 7 << 10;
+    QTest::newRow("0") << "0" << 255 << false << 0 << 0;
+    QTest::newRow("256") << "256" << 255 << false << 0 << 0;
+    QTest::newRow("volatile 9") << "9" << 8 << false << 0 << 0;
+    QTest::newRow("B below A") << "5-3" << 255 << false << 0 << 0;
+    QTest::newRow("open end") << "5-" << 255 << false << 0 << 0;
+    QTest::newRow("two ranges in one") << "1-3,5" << 255 << false << 0 << 0;
+    QTest::newRow("huge") << "99999999999" << 255 << false << 0 << 0;
+    QTest::newRow("fraction") << "2.5" << 255 << false << 0 << 0;
+}
+
+void tst_FetchPlan::range()
+{
+    QFETCH(QString, text);
+    QFETCH(int, highest);
+    QFETCH(bool, ok);
+    QFETCH(int, first);
+    QFETCH(int, last);
+    int a = -1, b = -1;
+    QString error;
+
+    QCOMPARE(fetchplan::parseRange(text, highest, &a, &b, &error), ok);
+
+    if (ok) {
+        QCOMPARE(a, first);
+        QCOMPARE(b, last);
+        QVERIFY(error.isEmpty());
+    } else {
+        QCOMPARE(a, -1);
+        QCOMPARE(b, -1);
+        QVERIFY2(error.contains(QLatin1Char('\'') + text + QLatin1Char('\'')), qPrintable(error));
+    }
+}
+
+void tst_FetchPlan::names_data()
+{
+    QTest::addColumn<int>("memory");
+    QTest::addColumn<int>("number");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("name");
+
+    QTest::newRow("NV 1") << int(Memory::NonVolatile) << 1 << "nv001.jvd" << "NV Slot: 1";
+    QTest::newRow("NV 42") << int(Memory::NonVolatile) << 42 << "nv042.jvd" << "NV Slot: 42";
+    QTest::newRow("NV 255") << int(Memory::NonVolatile) << 255 << "nv255.jvd" << "NV Slot: 255";
+    QTest::newRow("volatile 1") << int(Memory::Volatile) << 1 << "vol1.jvd" << "V Slot: 1";
+    QTest::newRow("volatile 8") << int(Memory::Volatile) << 8 << "vol8.jvd" << "V Slot: 8";
+}
+
+void tst_FetchPlan::names()
+{
+    QFETCH(int, memory);
+    QFETCH(int, number);
+    QFETCH(QString, file);
+    QFETCH(QString, name);
+    const Slot slot{Memory(memory), number};
+
+    QCOMPARE(fetchplan::fileName(slot), file);
+    QCOMPARE(fetchplan::slotName(slot), name);
+}
+
+void tst_FetchPlan::order()
+{
+    const QList<Slot> slotList = fetchplan::slotsOf({12, 3, 4, 3, 255}, {8, 1, 8});
+
+    const QList<Slot> expected{{Memory::Volatile, 1},    {Memory::Volatile, 8},      {Memory::NonVolatile, 3},
+                               {Memory::NonVolatile, 4}, {Memory::NonVolatile, 12}, {Memory::NonVolatile, 255}};
+    QCOMPARE(slotList.size(), expected.size());
+    for (int i = 0; i < expected.size(); ++i)
+        QVERIFY2(slotList.at(i) == expected.at(i), qPrintable(QStringLiteral("place %1: %2")
+                                                                  .arg(i).arg(fetchplan::slotName(slotList.at(i)))));
+}
+
+void tst_FetchPlan::clockText_data()
+{
+    QTest::addColumn<qint64>("ms");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("zero") << qint64(0) << "0:00";
+    QTest::newRow("under a second") << qint64(999) << "0:00";
+    QTest::newRow("one waveform") << qint64(4000) << "0:04";
+    QTest::newRow("a minute") << qint64(60000) << "1:00";
+    QTest::newRow("just under an hour") << qint64(3599999) << "59:59";
+    QTest::newRow("an hour") << qint64(3600000) << "1:00:00";
+    QTest::newRow("263 waveforms") << qint64(263) * 4000 << "17:32";
+    QTest::newRow("long") << qint64(36000000) + 61000 << "10:01:01";
+}
+
+void tst_FetchPlan::clockText()
+{
+    QFETCH(qint64, ms);
+    QFETCH(QString, text);
+    QCOMPARE(FetchProgress::clockText(ms), text);
+}
+
+void tst_FetchPlan::bar_data()
+{
+    QTest::addColumn<int>("done");
+    QTest::addColumn<int>("total");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("none") << 0 << 3 << "[----------]";
+    QTest::newRow("a third") << 1 << 3 << "[###-------]";
+    QTest::newRow("all") << 3 << 3 << "[##########]";
+    QTest::newRow("not yet one of 263") << 25 << 263 << "[----------]";
+    QTest::newRow("nothing to do") << 0 << 0 << "[##########]";
+}
+
+void tst_FetchPlan::bar()
+{
+    QFETCH(int, done);
+    QFETCH(int, total);
+    QFETCH(QString, text);
+    QCOMPARE(FetchProgress::bar(done, total, 10), text);
+}
+
+void tst_FetchPlan::remaining_data()
+{
+    QTest::addColumn<qint64>("doneMs");
+    QTest::addColumn<int>("done");
+    QTest::addColumn<int>("total");
+    QTest::addColumn<qint64>("elapsedMs");
+    QTest::addColumn<qint64>("left");
+
+    QTest::newRow("nothing done yet") << qint64(0) << 0 << 10 << qint64(3000) << qint64(-1);
+    QTest::newRow("just finished one") << qint64(4000) << 1 << 10 << qint64(4000) << qint64(36000);
+    QTest::newRow("counting down") << qint64(8000) << 2 << 10 << qint64(9500) << qint64(30500);
+    QTest::newRow("slower than so far") << qint64(4000) << 1 << 2 << qint64(9000) << qint64(0);
+    QTest::newRow("all done") << qint64(40000) << 10 << 10 << qint64(40000) << qint64(0);
+}
+
+void tst_FetchPlan::remaining()
+{
+    QFETCH(qint64, doneMs);
+    QFETCH(int, done);
+    QFETCH(int, total);
+    QFETCH(qint64, elapsedMs);
+    QFETCH(qint64, left);
+    QCOMPARE(FetchProgress::remainingMs(doneMs, done, total, elapsedMs), left);
+}
+
+QTEST_MAIN(tst_FetchPlan)
+#include "tst_fetchplan.moc"

@@ -1,0 +1,611 @@
+// `jvd fetch` against the simulated instrument on a pseudo-terminal: the
+// command run in this process with the link's intervals shortened (one run at
+// the real ones), and the built program as a process for Ctrl-C.
+#include "fetchcommand.h"
+#include "filesizelimit.h"
+#include "jvdfile.h"
+#include "linkhelpers.h"
+#include "modalcatcher.h"
+#include "recordcodec.h"
+#include "simulatorprocess.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QtTest>
+
+#include <csignal>
+#include <memory>
+
+using linktest::fastByteMs;
+using linktest::fastSilenceMs;
+
+namespace {
+
+struct Run
+{
+    int code = -1;
+    QString err;
+    QString out;
+};
+
+FetchSettings fastSettings(int silenceMs = fastSilenceMs)
+{
+    FetchSettings settings;
+    settings.byteMs = fastByteMs;
+    settings.silenceMs = silenceMs;
+    return settings;
+}
+
+Run fetch(const QStringList &words, const FetchSettings &settings = fastSettings())
+{
+    Run run;
+    QTextStream out(&run.out);
+    QTextStream err(&run.err);
+    run.code = runFetch(QStringList{QStringLiteral("fetch")} + words, out, err, settings);
+    out.flush();
+    err.flush();
+    return run;
+}
+
+QString commandList(const QList<SimulatorProcess::Command> &commands)
+{
+    QStringList words;
+    for (const SimulatorProcess::Command &command : commands)
+        words << command.kind + QLatin1Char(' ') + QString::number(command.reg);
+    return words.join(QLatin1String(", "));
+}
+
+/// Everything in the folder, hidden files and left-over temporary files included.
+QStringList folderEntries(const QString &folder)
+{
+    QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    names.sort();
+    return names;
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+/// Empty when `file` holds the simulator's exported waveform sample for
+/// sample, and byte for byte as the window's Save writes it with the title a
+/// retrieved waveform gets.
+QString differenceFromExport(const QString &file, const QString &exportFolder, const QString &bank, int reg)
+{
+    const QByteArray exported = linktest::exportedFile(exportFolder, bank, reg);
+    if (exported.isEmpty())
+        return QStringLiteral("the simulator exported no file for %1 %2").arg(bank).arg(reg);
+    const jvdfile::Contents expected = jvdfile::parse(exported);
+    const jvdfile::Loaded loaded = jvdfile::load(file);
+    if (loaded.error != jvdfile::LoadError::None)
+        return QStringLiteral("%1 does not load: %2").arg(file, loaded.reason);
+    if (loaded.contents.title != jvdfile::startTitle())
+        return QStringLiteral("%1 has the title '%2'").arg(file, loaded.contents.title);
+    const recordcodec::DecodedRecord ours = recordcodec::decodeRecord(loaded.contents.rawText);
+    const recordcodec::DecodedRecord theirs = recordcodec::decodeRecord(expected.rawText);
+    if (ours.header != theirs.header)
+        return QStringLiteral("%1: the header differs from the export").arg(file);
+    for (int k = 0; k < theirs.samples.size(); ++k) {
+        if (ours.samples.value(k, 0xFFFF) != theirs.samples.at(k))
+            return QStringLiteral("%1: sample %2 is %3, the export has %4")
+                .arg(file).arg(k).arg(ours.samples.value(k)).arg(theirs.samples.at(k));
+    }
+    // The simulator exports the record text of its reply as the window keeps
+    // it, so the files differ in their titles alone.
+    const QByteArray bytes = readAll(file);
+    const QByteArray expectedBytes = exported.left(exported.indexOf(jvdfile::titleMarker))
+                                     + jvdfile::titleMarker + jvdfile::startTitle().toUtf8();
+    if (bytes != expectedBytes) {
+        int at = 0;
+        while (at < bytes.size() && at < expectedBytes.size() && bytes.at(at) == expectedBytes.at(at))
+            ++at;
+        return QStringLiteral("%1 differs from the export with the title %2 from byte %3 on")
+            .arg(file, jvdfile::startTitle()).arg(at);
+    }
+    return QString();
+}
+
+} // namespace
+
+class tst_JvdFetch : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void cleanArchive_data();
+    void cleanArchive();
+    void refusedRegister_data();
+    void refusedRegister();
+    void hangUpThenSameCommandCompletes();
+    void existingFilesSkipped();
+    void forceFetchesAgain();
+    void allPresentNeedsNoPort();
+    void interruptLeavesCompleteFiles();
+    void unopenablePort();
+    void folderCannotBeMade();
+    void badRange_data();
+    void badRange();
+    void usageError_data();
+    void usageError();
+    void cutWriteStopsTheRun();
+    void progressOnTerminal();
+
+private:
+    bool startSimulator(const QStringList &options = linktest::fastSimulatorOptions());
+    QString seen() const;
+    QString exported();
+
+    std::unique_ptr<SimulatorProcess> sim;
+    std::unique_ptr<QTemporaryDir> work;
+    std::unique_ptr<ModalCatcher> boxes;
+    QString startError;
+};
+
+bool tst_JvdFetch::startSimulator(const QStringList &options)
+{
+    sim = linktest::startSimulator(options, &startError);
+    return sim != nullptr;
+}
+
+QString tst_JvdFetch::seen() const
+{
+    return QStringLiteral("simulator saw: %1").arg(sim ? commandList(sim->commands()) : QString());
+}
+
+QString tst_JvdFetch::exported()
+{
+    const QString folder = work->filePath(QStringLiteral("export"));
+    if (!sim->control(QStringLiteral("export ") + folder))
+        return QString();
+    return folder;
+}
+
+void tst_JvdFetch::initTestCase()
+{
+#ifndef JVSIM_BINARY
+    QSKIP("the instrument simulator is not built on this platform");
+#endif
+}
+
+void tst_JvdFetch::init()
+{
+    work = std::make_unique<QTemporaryDir>();
+    QVERIFY(work->isValid());
+    // jvd has no boxes to show; one that shows is a fault.
+    boxes = std::make_unique<ModalCatcher>();
+}
+
+void tst_JvdFetch::cleanup()
+{
+    QCOMPARE(boxes->texts, QStringList());
+    boxes.reset();
+    sim.reset();
+    work.reset();
+}
+
+void tst_JvdFetch::cleanArchive_data()
+{
+    QTest::addColumn<bool>("realIntervals");
+    QTest::addColumn<QStringList>("ranges");
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QString>("commands");
+
+    QTest::newRow("non-volatile and volatile, short intervals")
+        << false << QStringList{"--nv", "1-4", "--vol", "7-8"}
+        << QStringList{"nv001.jvd", "nv002.jvd", "nv003.jvd", "nv004.jvd", "vol7.jvd", "vol8.jvd"}
+        << "VOL 7, VOL 8, NV 1, NV 2, NV 3, NV 4";
+    QTest::newRow("ranges given twice, overlapping")
+        << false << QStringList{"--nv", "10-12", "--nv", "11", "--vol", "2", "--nv", "9"}
+        << QStringList{"nv009.jvd", "nv010.jvd", "nv011.jvd", "nv012.jvd", "vol2.jvd"}
+        << "VOL 2, NV 9, NV 10, NV 11, NV 12";
+    QTest::newRow("real intervals at the wire's pace")
+        << true << QStringList{"--nv", "3", "--vol", "1"} << QStringList{"nv003.jvd", "vol1.jvd"}
+        << "VOL 1, NV 3";
+}
+
+void tst_JvdFetch::cleanArchive()
+{
+    QFETCH(bool, realIntervals);
+    QFETCH(QStringList, ranges);
+    QFETCH(QStringList, files);
+    QFETCH(QString, commands);
+    QVERIFY2(startSimulator(realIntervals ? QStringList() : linktest::fastSimulatorOptions()), qPrintable(startError));
+    const QString exportFolder = exported();
+    QVERIFY(!exportFolder.isEmpty());
+    const QString archive = work->filePath(QStringLiteral("archive/new"));
+
+    const Run run = fetch(QStringList{"--port", sim->portPath(), "-o", archive} + ranges,
+                          realIntervals ? FetchSettings() : fastSettings());
+
+    QVERIFY2(run.code == 0, qPrintable(run.err));
+    QCOMPARE(folderEntries(archive), files);
+    for (const QString &name : files) {
+        const QString bank = name.startsWith(QLatin1String("nv")) ? QStringLiteral("nv") : QStringLiteral("vol");
+        const int reg = name.mid(bank.size()).chopped(4).toInt();
+        const QString difference = differenceFromExport(QDir(archive).filePath(name), exportFolder, bank, reg);
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
+    }
+    QCOMPARE(commandList(sim->commands()), commands);
+    // One plain line per register, in the order fetched, and the summary.
+    const QStringList lines = run.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), files.size() + 2);
+    QCOMPARE(lines.first(), QStringLiteral("jvd: fetching %1 registers into %2")
+                                .arg(files.size()).arg(QDir::toNativeSeparators(archive)));
+    const QStringList order = commands.split(QStringLiteral(", "));
+    for (int i = 0; i < files.size(); ++i) {
+        const QString name = order.at(i).startsWith(QLatin1String("NV"))
+                                 ? QStringLiteral("NV Slot: ") + order.at(i).mid(3)
+                                 : QStringLiteral("V Slot: ") + order.at(i).mid(4);
+        const QRegularExpression line(QStringLiteral("^%1: %2 \\(%3/%4, \\d+:\\d\\d elapsed, \\d+:\\d\\d left\\)$")
+                                          .arg(QRegularExpression::escape(name))
+                                          .arg(QRegularExpression::escape(QDir::toNativeSeparators(archive)) + "/\\w+\\.jvd")
+                                          .arg(i + 1)
+                                          .arg(files.size()));
+        QVERIFY2(line.match(lines.at(i + 1)).hasMatch(), qPrintable(lines.at(i + 1)));
+    }
+    QCOMPARE(lines.last(), QStringLiteral("jvd: fetched %1, skipped 0, failed 0").arg(files.size()));
+    QCOMPARE(run.out, QString());
+}
+
+void tst_JvdFetch::refusedRegister_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("message");
+
+    // A register has the link's whole budget: one try and three retries.
+    QTest::newRow("refused 3 times, then answered") << "failfirst 3" << QString();
+    QTest::newRow("refused 4 times") << "failfirst 4" << "Communication Error: 0";
+    QTest::newRow("silent") << "silent" << "Communication Error: 0";
+    QTest::newRow("cut short") << "cut 5000" << "Communication Error: 5000";
+}
+
+void tst_JvdFetch::refusedRegister()
+{
+    QFETCH(QString, fault);
+    QFETCH(QString, message);
+    QVERIFY2(startSimulator(), qPrintable(startError));
+    QVERIFY(sim->control(QStringLiteral("fault nv 2 ") + fault));
+    // The next register needs three retries of its own: in one batch with
+    // register 2 it would have none left.
+    QVERIFY(sim->control(QStringLiteral("fault nv 3 failfirst 3")));
+    const QString exportFolder = exported();
+    QVERIFY(!exportFolder.isEmpty());
+    const QString archive = work->filePath(QStringLiteral("archive"));
+    const QStringList words{"--port", sim->portPath(), "--nv", "1-3", "-o", archive};
+
+    const Run run = fetch(words);
+
+    QCOMPARE(sim->attempts(QStringLiteral("nv"), 2), 4);
+    QCOMPARE(sim->attempts(QStringLiteral("nv"), 3), 4);
+    for (int reg : {1, 3}) {
+        const QString file = QDir(archive).filePath(QStringLiteral("nv%1.jvd").arg(reg, 3, 10, QLatin1Char('0')));
+        const QString difference = differenceFromExport(file, exportFolder, QStringLiteral("nv"), reg);
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
+    }
+    if (message.isEmpty()) {
+        QVERIFY2(run.code == 0, qPrintable(run.err));
+        QCOMPARE(folderEntries(archive), QStringList({"nv001.jvd", "nv002.jvd", "nv003.jvd"}));
+        QVERIFY2(run.err.endsWith(QLatin1String("jvd: fetched 3, skipped 0, failed 0\n")), qPrintable(run.err));
+        return;
+    }
+    QCOMPARE(run.code, 2);
+    QCOMPARE(folderEntries(archive), QStringList({"nv001.jvd", "nv003.jvd"}));
+    QVERIFY2(run.err.contains(QStringLiteral("\nNV Slot: 2: %1 (2/3, ").arg(message)), qPrintable(run.err));
+    const QString tail = QStringLiteral("jvd: fetched 2, skipped 0, failed 1\n"
+                                        "  NV Slot: 2: %1\n"
+                                        "To go on, run the same command again; it skips the files already in %2:\n"
+                                        "  jvd fetch --port %3 --nv 1-3 -o %2\n")
+                             .arg(message, QDir::toNativeSeparators(archive), sim->portPath());
+    QVERIFY2(run.err.endsWith(tail), qPrintable(run.err));
+}
+
+void tst_JvdFetch::hangUpThenSameCommandCompletes()
+{
+    const QString link = work->filePath(QStringLiteral("jorvel-port"));
+    QVERIFY2(startSimulator(linktest::fastSimulatorOptions() << QStringLiteral("--link") << link),
+             qPrintable(startError));
+    QVERIFY(sim->control(QStringLiteral("fault nv 2 hangup 3000")));
+    const QString exportFolder = exported();
+    QVERIFY(!exportFolder.isEmpty());
+    const QString archive = work->filePath(QStringLiteral("archive"));
+    const QStringList words{"--port", link, "--nv", "1-3", "-o", archive};
+    // Long enough for the instrument to be back under the same name before
+    // the link asks again.
+    const FetchSettings settings = fastSettings(1000);
+
+    const Run first = fetch(words, settings);
+
+    QCOMPARE(first.code, 2);
+    QCOMPARE(sim->events(QStringLiteral("HANGUP")).size(), 4);
+    QCOMPARE(folderEntries(archive), QStringList({"nv001.jvd", "nv003.jvd"}));
+    QVERIFY2(first.err.contains(QLatin1String("\n  NV Slot: 2: Communication Error: 3000\n")), qPrintable(first.err));
+
+    QVERIFY(sim->control(QStringLiteral("fault nv 2 none")));
+    sim->clearLog();
+    const Run second = fetch(words, settings);
+
+    QVERIFY2(second.code == 0, qPrintable(second.err));
+    QCOMPARE(commandList(sim->commands()), QStringLiteral("NV 2"));
+    QVERIFY2(second.err.startsWith(QStringLiteral("jvd: fetching 1 registers into %1; 2 skipped, their files are there\n")
+                                       .arg(QDir::toNativeSeparators(archive))),
+             qPrintable(second.err));
+    QVERIFY2(second.err.endsWith(QLatin1String("jvd: fetched 1, skipped 2, failed 0\n")), qPrintable(second.err));
+    QCOMPARE(folderEntries(archive), QStringList({"nv001.jvd", "nv002.jvd", "nv003.jvd"}));
+    for (int reg : {1, 2, 3}) {
+        const QString file = QDir(archive).filePath(QStringLiteral("nv%1.jvd").arg(reg, 3, 10, QLatin1Char('0')));
+        const QString difference = differenceFromExport(file, exportFolder, QStringLiteral("nv"), reg);
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
+    }
+}
+
+void tst_JvdFetch::existingFilesSkipped()
+{
+    QVERIFY2(startSimulator(), qPrintable(startError));
+    const QString archive = work->filePath(QStringLiteral("archive"));
+    QVERIFY(QDir().mkpath(archive));
+    const QByteArray old("kept as it was\n");
+    for (const QString &name : {QStringLiteral("nv002.jvd"), QStringLiteral("vol4.jvd")}) {
+        QFile file(QDir(archive).filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(old);
+    }
+
+    const Run run = fetch({"--port", sim->portPath(), "--nv", "1-3", "--vol", "3-4", "-o", archive});
+
+    QVERIFY2(run.code == 0, qPrintable(run.err));
+    QCOMPARE(commandList(sim->commands()), QStringLiteral("VOL 3, NV 1, NV 3"));
+    QCOMPARE(readAll(QDir(archive).filePath("nv002.jvd")), old);
+    QCOMPARE(readAll(QDir(archive).filePath("vol4.jvd")), old);
+    QCOMPARE(folderEntries(archive), QStringList({"nv001.jvd", "nv002.jvd", "nv003.jvd", "vol3.jvd", "vol4.jvd"}));
+    QVERIFY2(run.err.startsWith(QStringLiteral("jvd: fetching 3 registers into %1; 2 skipped, their files are there\n")
+                                    .arg(QDir::toNativeSeparators(archive))),
+             qPrintable(run.err));
+    QVERIFY2(run.err.endsWith(QLatin1String("jvd: fetched 3, skipped 2, failed 0\n")), qPrintable(run.err));
+}
+
+void tst_JvdFetch::forceFetchesAgain()
+{
+    QVERIFY2(startSimulator(), qPrintable(startError));
+    const QString exportFolder = exported();
+    QVERIFY(!exportFolder.isEmpty());
+    const QString archive = work->filePath(QStringLiteral("archive"));
+    QVERIFY(QDir().mkpath(archive));
+    QFile stale(QDir(archive).filePath(QStringLiteral("nv002.jvd")));
+    QVERIFY(stale.open(QIODevice::WriteOnly));
+    stale.write("stale\n");
+    stale.close();
+    QVERIFY(sim->control(QStringLiteral("fault nv 3 silent")));
+
+    const Run run = fetch({"--port", sim->portPath(), "--nv", "2-3", "-o", archive, "--force"});
+
+    QCOMPARE(run.code, 2);
+    QCOMPARE(commandList(sim->commands()), QStringLiteral("NV 2, NV 3, NV 3, NV 3, NV 3"));
+    const QString difference = differenceFromExport(stale.fileName(), exportFolder, QStringLiteral("nv"), 2);
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
+    QCOMPARE(folderEntries(archive), QStringList({"nv002.jvd"}));
+    // Going on must not fetch again what --force has just fetched.
+    const QString tail = QStringLiteral("To go on, run the command again without --force; it skips the files "
+                                        "already in %1:\n  jvd fetch --port %2 --nv 2-3 -o %1\n")
+                             .arg(QDir::toNativeSeparators(archive), sim->portPath());
+    QVERIFY2(run.err.endsWith(tail), qPrintable(run.err));
+}
+
+void tst_JvdFetch::allPresentNeedsNoPort()
+{
+    const QString archive = work->path();
+    for (const QString &name : {QStringLiteral("nv254.jvd"), QStringLiteral("nv255.jvd")}) {
+        QFile file(QDir(archive).filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+
+    const Run run = fetch({"--port", "/nonexistent/ttyJV0", "--nv", "254-255", "-o", archive});
+
+    QVERIFY2(run.code == 0, qPrintable(run.err));
+    QCOMPARE(run.err, QStringLiteral("jvd: nothing to fetch: the files of all 2 registers are in %1 "
+                                     "(--force fetches them again)\n")
+                          .arg(QDir::toNativeSeparators(archive)));
+}
+
+void tst_JvdFetch::interruptLeavesCompleteFiles()
+{
+#ifndef JVD_BINARY
+    QSKIP("the jvd program is not built");
+#else
+    // The real intervals and the wire's pace: about four seconds a waveform.
+    QVERIFY2(startSimulator(QStringList()), qPrintable(startError));
+    const QString exportFolder = exported();
+    QVERIFY(!exportFolder.isEmpty());
+    sim->clearLog();
+    const QString archive = work->filePath(QStringLiteral("archive"));
+    const QStringList words{"fetch", "--port", sim->portPath(), "--nv", "1-6", "-o", archive};
+    QProcess jvd;
+    jvd.setProgram(QStringLiteral(JVD_BINARY));
+    jvd.setArguments(words);
+    jvd.start();
+    QVERIFY2(jvd.waitForStarted(), qPrintable(jvd.errorString()));
+
+    // In the middle of the second reply.
+    int at = sim->waitForLine(QStringLiteral("TXSTART"), 20000);
+    QVERIFY2(at >= 0, qPrintable(seen()));
+    at = sim->waitForLine(QStringLiteral("TXSTART"), 20000, at + 1);
+    QVERIFY2(at >= 0, qPrintable(seen()));
+    QTest::qWait(500);
+    QVERIFY2(sim->events(QStringLiteral("TXEND")).size() == 1, "the second reply was not under way");
+    QCOMPARE(::kill(pid_t(jvd.processId()), SIGINT), 0);
+
+    // The run would go on for another 15 s and more.
+    QVERIFY2(jvd.waitForFinished(10000), "jvd did not stop");
+    const QString err = QString::fromUtf8(jvd.readAllStandardError());
+    QCOMPARE(jvd.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(jvd.exitCode() == 130, qPrintable(err));
+    QCOMPARE(folderEntries(archive), QStringList({"nv001.jvd"}));
+    const QString difference = differenceFromExport(QDir(archive).filePath("nv001.jvd"), exportFolder,
+                                                    QStringLiteral("nv"), 1);
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
+    const QString tail = QStringLiteral("jvd: interrupted\n"
+                                        "jvd: fetched 1, skipped 0, failed 0, not fetched 5\n"
+                                        "To go on, run the same command again; it skips the files already in %1:\n"
+                                        "  jvd fetch --port %2 --nv 1-6 -o %1\n")
+                             .arg(QDir::toNativeSeparators(archive), sim->portPath());
+    QVERIFY2(err.endsWith(tail), qPrintable(err));
+    // Nothing more is asked of the instrument.
+    QTest::qWait(2500);
+    QCOMPARE(commandList(sim->commands()), QStringLiteral("NV 1, NV 2"));
+#endif
+}
+
+void tst_JvdFetch::unopenablePort()
+{
+    const QString archive = work->filePath(QStringLiteral("archive"));
+
+    const Run run = fetch({"--port", "/nonexistent/ttyJV0", "--nv", "1-8", "-o", archive});
+
+    QCOMPARE(run.code, 1);
+    QVERIFY2(run.err.startsWith(QLatin1String("jvd: Unable to Open Serial Port: /nonexistent/ttyJV0: ")),
+             qPrintable(run.err));
+    QVERIFY2(run.err.count(QLatin1Char('\n')) == 1, qPrintable(run.err));
+    QCOMPARE(folderEntries(archive), QStringList());
+}
+
+void tst_JvdFetch::folderCannotBeMade()
+{
+    QFile blocker(work->filePath(QStringLiteral("plain-file")));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QString archive = blocker.fileName() + QStringLiteral("/archive");
+
+    const Run run = fetch({"--port", "/nonexistent/ttyJV0", "--vol", "1-8", "-o", archive});
+
+    QCOMPARE(run.code, 1);
+    QCOMPARE(run.err, QStringLiteral("jvd: cannot make the folder %1\n").arg(QDir::toNativeSeparators(archive)));
+}
+
+void tst_JvdFetch::badRange_data()
+{
+    QTest::addColumn<QStringList>("ranges");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("NV 0") << QStringList{"--nv", "0"} << "'0': registers go from 1 to 255";
+    QTest::newRow("NV 256") << QStringList{"--nv", "256"} << "'256': registers go from 1 to 255";
+    QTest::newRow("NV 250-256") << QStringList{"--nv", "250-256"} << "'250-256': registers go from 1 to 255";
+    QTest::newRow("B below A") << QStringList{"--nv", "9-3"} << "'9-3': the range ends before it begins";
+    QTest::newRow("volatile 9") << QStringList{"--vol", "9"} << "'9': registers go from 1 to 8";
+    QTest::newRow("volatile 0-2") << QStringList{"--vol", "0-2"} << "'0-2': registers go from 1 to 8";
+    QTest::newRow("good NV, bad volatile") << QStringList{"--nv", "1-255", "--vol", "1-9"}
+                                           << "'1-9': registers go from 1 to 8";
+    QTest::newRow("not a number") << QStringList{"--nv", "a-b"} << "'a-b' is not a register or a range A-B";
+    QTest::newRow("negative") << QStringList{"--nv", "-3"} << "'-3' is not a register or a range A-B";
+    QTest::newRow("empty") << QStringList{"--vol", ""} << "'' is not a register or a range A-B";
+}
+
+void tst_JvdFetch::badRange()
+{
+    QFETCH(QStringList, ranges);
+    QFETCH(QString, message);
+    QVERIFY2(startSimulator(), qPrintable(startError));
+    const QString archive = work->filePath(QStringLiteral("archive"));
+
+    const Run run = fetch(QStringList{"--port", sim->portPath(), "-o", archive} + ranges);
+
+    QCOMPARE(run.code, 1);
+    QCOMPARE(run.err, QStringLiteral("jvd: ") + message + QLatin1Char('\n'));
+    QVERIFY2(!QFileInfo::exists(archive), "the folder was made for a bad range");
+    QTest::qWait(200);
+    QVERIFY2(sim->receivedBytes().isEmpty(), qPrintable(seen()));
+}
+
+void tst_JvdFetch::usageError_data()
+{
+    QTest::addColumn<QStringList>("words");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("no port") << QStringList{"--nv", "1", "-o", "x"} << "no port given (--port)";
+    QTest::newRow("no folder") << QStringList{"--port", "p", "--nv", "1"} << "no folder given (-o)";
+    QTest::newRow("no registers") << QStringList{"--port", "p", "-o", "x"} << "no registers given (--nv, --vol)";
+    QTest::newRow("unknown option") << QStringList{"--port", "p", "--nv", "1", "-o", "x", "--all"}
+                                    << "Unknown option 'all'.";
+    QTest::newRow("a word too many") << QStringList{"--port", "p", "--nv", "1", "-o", "x", "y"}
+                                     << "unexpected argument 'y'";
+}
+
+void tst_JvdFetch::usageError()
+{
+    QFETCH(QStringList, words);
+    QFETCH(QString, message);
+
+    const Run run = fetch(words);
+
+    QCOMPARE(run.code, 2);
+    QCOMPARE(run.err, QStringLiteral("jvd: %1\nusage: jvd fetch --port DEVICE [--nv RANGE] [--vol RANGE] -o DIR "
+                                     "[--force]\n").arg(message));
+}
+
+void tst_JvdFetch::cutWriteStopsTheRun()
+{
+    QVERIFY2(startSimulator(), qPrintable(startError));
+    const QString archive = work->filePath(QStringLiteral("archive"));
+    QVERIFY(QDir().mkpath(archive));
+    Run run;
+    {
+        // A waveform file is several kilobytes.
+        FileSizeLimit limit(2000);
+        QVERIFY2(limit.isActive(), qPrintable(limit.errorString()));
+        run = fetch({"--port", sim->portPath(), "--nv", "1-3", "-o", archive});
+    }
+
+    QCOMPARE(run.code, 2);
+    QCOMPARE(folderEntries(archive), QStringList());
+    QCOMPARE(commandList(sim->commands()), QStringLiteral("NV 1"));
+    const QString path = QDir::toNativeSeparators(QDir(archive).filePath(QStringLiteral("nv001.jvd")));
+    QVERIFY2(run.err.contains(QStringLiteral("\njvd: cannot write %1: ").arg(path)), qPrintable(run.err));
+    QVERIFY2(run.err.contains(QLatin1String("\njvd: fetched 0, skipped 0, failed 0, not fetched 3\n")),
+             qPrintable(run.err));
+}
+
+void tst_JvdFetch::progressOnTerminal()
+{
+    QVERIFY2(startSimulator(), qPrintable(startError));
+    QVERIFY(sim->control(QStringLiteral("fault nv 2 silent")));
+    const QString archive = work->filePath(QStringLiteral("archive"));
+    FetchSettings settings = fastSettings();
+    settings.terminal = true;
+
+    const Run run = fetch({"--port", sim->portPath(), "--nv", "1-3", "-o", archive}, settings);
+
+    QCOMPARE(run.code, 2);
+    const QStringList lines = run.err.split(QLatin1Char('\n'));
+    // The start line, the rewritten line up to the failure, the failure on a
+    // line of its own, the rewritten line to the end, the summary.
+    QVERIFY2(lines.size() >= 6, qPrintable(run.err));
+    QVERIFY2(lines.at(0).startsWith(QLatin1String("jvd: fetching 3 registers")), qPrintable(run.err));
+    const QString beforeFailure = lines.at(1);
+    QVERIFY2(beforeFailure.startsWith(QLatin1String("\r[--------------------] NV Slot: 1  0/3, 0:00 elapsed, -:-- left\r")),
+             qPrintable(beforeFailure));
+    QVERIFY2(beforeFailure.contains(QLatin1String("\r[######--------------] NV Slot: 1  1/3, ")), qPrintable(beforeFailure));
+    QVERIFY2(beforeFailure.contains(QLatin1String("\r[######--------------] NV Slot: 2  1/3, ")), qPrintable(beforeFailure));
+    // The line is wiped before the failure is written over it.
+    QVERIFY2(QRegularExpression(QStringLiteral("\\r {20,}\\rNV Slot: 2: Communication Error: 0$"))
+                 .match(beforeFailure).hasMatch(),
+             qPrintable(beforeFailure));
+    const QString afterFailure = lines.at(2);
+    QVERIFY2(afterFailure.startsWith(QLatin1String("\r[#############-------] NV Slot: 3  2/3, ")), qPrintable(afterFailure));
+    QVERIFY2(QRegularExpression(QStringLiteral("\\r\\[####################\\] NV Slot: 3  3/3, \\d+:\\d\\d elapsed, "
+                                               "0:00 left *$"))
+                 .match(afterFailure).hasMatch(),
+             qPrintable(afterFailure));
+    QCOMPARE(lines.at(3), QStringLiteral("jvd: fetched 2, skipped 0, failed 1"));
+    QCOMPARE(lines.at(4), QStringLiteral("  NV Slot: 2: Communication Error: 0"));
+    QVERIFY2(!run.err.contains(QLatin1String("(1/3")), "plain lines on a terminal");
+}
+
+QTEST_MAIN(tst_JvdFetch)
+#include "tst_jvdfetch.moc"
