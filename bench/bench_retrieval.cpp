@@ -14,13 +14,10 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include <algorithm>
-
 namespace {
 
 constexpr double goal = 1.01;
 constexpr int batchSize = 8;
-constexpr double wireBytesPerMs = 3.84; // 38400 baud, 10 bits a byte
 constexpr int commandBytes = 4;
 
 struct Arrival
@@ -29,33 +26,6 @@ struct Arrival
     int bytes = 0;
     QString name;
 };
-
-/// What the simulator's log says about one command and its reply.
-struct WireReply
-{
-    double commandMs = 0.0; // the command's last byte recognised
-    double startMs = 0.0;   // first reply byte written
-    double endMs = 0.0;     // last reply byte written
-    int bytes = 0;
-};
-
-QList<WireReply> wireReplies(const SimulatorProcess &sim)
-{
-    QList<WireReply> replies;
-    const QList<SimulatorProcess::Command> commands = sim.commands();
-    const QList<SimulatorProcess::Event> starts = sim.events(QStringLiteral("TXSTART"));
-    const QList<SimulatorProcess::Event> ends = sim.events(QStringLiteral("TXEND"));
-    const int n = std::min({commands.size(), starts.size(), ends.size()});
-    for (int i = 0; i < n; ++i) {
-        WireReply reply;
-        reply.commandMs = commands.at(i).ms;
-        reply.startMs = starts.at(i).ms;
-        reply.endMs = ends.at(i).ms;
-        reply.bytes = ends.at(i).rest.toInt();
-        replies.append(reply);
-    }
-    return replies;
-}
 
 } // namespace
 
@@ -116,7 +86,7 @@ int main(int argc, char *argv[])
                 return 1;
             }
         }
-        const QList<WireReply> wire = wireReplies(sim);
+        const QList<bench::WireReply> wire = bench::wireReplies(sim);
         const QList<SimulatorProcess::WireByte> rx = sim.receivedBytes();
         if (wire.size() != batchSize || rx.size() != batchSize * commandBytes) {
             bench::say(QStringLiteral("retrieval: the simulator saw %1 replies and %2 command bytes")
@@ -128,17 +98,14 @@ int main(int argc, char *argv[])
         const double offset = rx.first().ms;
         double previous = 0.0;
         for (int i = 0; i < batchSize; ++i) {
-            const WireReply &reply = wire.at(i);
+            const bench::WireReply &reply = wire.at(i);
             if (reply.bytes != arrivals.at(i).bytes) {
                 bench::say(QStringLiteral("retrieval: %1 got %2 bytes, the simulator sent %3")
                                .arg(arrivals.at(i).name).arg(arrivals.at(i).bytes).arg(reply.bytes));
                 return 1;
             }
-            // The link listens from 90 ms after a command's last byte; an
-            // instrument that answers later costs that much more.
-            const double wait = std::max(0.0, reply.startMs - reply.commandMs - jv_Comm::byteIntervalMs);
-            const double floor = commandBytes * jv_Comm::byteIntervalMs + wait + reply.bytes / wireBytesPerMs
-                                 + jv_Comm::silenceMs;
+            const double wait = bench::instrumentWaitMs(reply);
+            const double floor = bench::protocolFloorMs(reply);
             const double took = arrivals.at(i).ms - previous;
             previous = arrivals.at(i).ms;
             perWaveform.append(took);
@@ -153,7 +120,6 @@ int main(int argc, char *argv[])
     }
 
     const int count = perWaveform.size();
-    const double ratio = total / totalFloor;
     const bench::Summary took = bench::summarize(perWaveform);
     const bench::Summary floors = bench::summarize(perWaveformFloor);
     const bench::Summary ratios = bench::summarize(perWaveformRatio);
@@ -173,16 +139,6 @@ int main(int argc, char *argv[])
     bench::say(QStringLiteral("                ratio %1").arg(bench::describe(ratios, QString(), 4)));
     bench::say(QStringLiteral("  from the reply's last byte to the waveform handed out: %1 (silence %2 ms included)")
                    .arg(bench::describe(tail, QStringLiteral("ms"), 1)).arg(jv_Comm::silenceMs));
-    bench::say(QStringLiteral("  ratio (total) %1, per-waveform p99 ratio %2; goal <= %3: %4")
-                   .arg(ratio, 0, 'f', 4)
-                   .arg(ratios.p99, 0, 'f', 4)
-                   .arg(goal, 0, 'f', 2)
-                   .arg(bench::verdict(ratio, goal)));
-    bench::say(QStringLiteral("RESULT retrieval total_ms=%1 floor_ms=%2 median_ms=%3 p99_ms=%4 ratio=%5")
-                   .arg(total, 0, 'f', 1)
-                   .arg(totalFloor, 0, 'f', 1)
-                   .arg(took.median, 0, 'f', 1)
-                   .arg(took.p99, 0, 'f', 1)
-                   .arg(ratio, 0, 'f', 4));
+    bench::sayFloorRatio(QStringLiteral("retrieval"), total, totalFloor, took, ratios, goal);
     return 0;
 }

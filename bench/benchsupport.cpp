@@ -1,7 +1,9 @@
 #include "benchsupport.h"
 
+#include "jv_comm.h"
 #include "jvdfile.h"
 #include "recordfixtures.h"
+#include "simulatorprocess.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -147,6 +149,60 @@ void sayRatio(const QString &name, const Summary &ours, const Summary &base, dou
             .arg(base.median, 0, 'f', decimals)
             .arg(base.p99, 0, 'f', decimals)
             .arg(ratio, 0, 'f', 3));
+}
+
+namespace {
+
+constexpr double wireBytesPerMs = 3.84; // 38400 baud, 10 bits a byte
+constexpr int commandBytes = 4;
+
+} // namespace
+
+QList<WireReply> wireReplies(const SimulatorProcess &sim)
+{
+    QList<WireReply> replies;
+    const QList<SimulatorProcess::Command> commands = sim.commands();
+    const QList<SimulatorProcess::Event> starts = sim.events(QStringLiteral("TXSTART"));
+    const QList<SimulatorProcess::Event> ends = sim.events(QStringLiteral("TXEND"));
+    const int n = std::min({commands.size(), starts.size(), ends.size()});
+    for (int i = 0; i < n; ++i) {
+        WireReply reply;
+        reply.commandMs = commands.at(i).ms;
+        reply.startMs = starts.at(i).ms;
+        reply.endMs = ends.at(i).ms;
+        reply.bytes = ends.at(i).rest.toInt();
+        replies.append(reply);
+    }
+    return replies;
+}
+
+double instrumentWaitMs(const WireReply &reply)
+{
+    return std::max(0.0, reply.startMs - reply.commandMs - jv_Comm::byteIntervalMs);
+}
+
+double protocolFloorMs(const WireReply &reply)
+{
+    return commandBytes * jv_Comm::byteIntervalMs + instrumentWaitMs(reply) + reply.bytes / wireBytesPerMs
+           + jv_Comm::silenceMs;
+}
+
+void sayFloorRatio(const QString &name, double totalMs, double floorMs, const Summary &perWaveform,
+                   const Summary &ratios, double goal)
+{
+    const double ratio = totalMs / floorMs;
+    say(QStringLiteral("  ratio (total) %1, per-waveform p99 ratio %2; goal <= %3: %4")
+            .arg(ratio, 0, 'f', 4)
+            .arg(ratios.p99, 0, 'f', 4)
+            .arg(goal, 0, 'f', 2)
+            .arg(verdict(ratio, goal)));
+    say(QStringLiteral("RESULT %1 total_ms=%2 floor_ms=%3 median_ms=%4 p99_ms=%5 ratio=%6")
+            .arg(name)
+            .arg(totalMs, 0, 'f', 1)
+            .arg(floorMs, 0, 'f', 1)
+            .arg(perWaveform.median, 0, 'f', 1)
+            .arg(perWaveform.p99, 0, 'f', 1)
+            .arg(ratio, 0, 'f', 4));
 }
 
 } // namespace bench

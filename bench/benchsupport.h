@@ -1,11 +1,13 @@
 #ifndef BENCHSUPPORT_H
 #define BENCHSUPPORT_H
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QVector>
 
 class QTemporaryDir;
+class SimulatorProcess;
 
 /// What every benchmark shares: its environment, figures and how they print.
 namespace bench {
@@ -52,6 +54,34 @@ QStringList writeWaveformFiles(const QString &folder, int count);
 
 /// The load average of the last minute, from /proc/loadavg.
 QString loadAverage();
+
+/// What the simulator's log says about one command and its reply, in the
+/// simulator's clock.
+struct WireReply
+{
+    double commandMs = 0.0; ///< the command's last byte recognised
+    double startMs = 0.0;   ///< first reply byte written
+    double endMs = 0.0;     ///< last reply byte written
+    int bytes = 0;
+};
+
+/// Every command the simulator has logged with its reply, in order.
+QList<WireReply> wireReplies(const SimulatorProcess &sim);
+
+/// How long the instrument took to start its reply beyond the link's wait of
+/// one byte interval after the command's last byte.
+double instrumentWaitMs(const WireReply &reply);
+
+/// The least time the link's protocol allows for one waveform with this
+/// reply: four command bytes 90 ms apart, the instrument's wait beyond the
+/// link's, the reply's bytes at 38400 baud (3840 bytes a second), then the
+/// 1500 ms of silence that end it.
+double protocolFloorMs(const WireReply &reply);
+
+/// The figures of a run against the protocol floor: the ratio line and the
+/// machine-readable "RESULT <name> total_ms=... ratio=..." line.
+void sayFloorRatio(const QString &name, double totalMs, double floorMs, const Summary &perWaveform,
+                   const Summary &ratios, double goal);
 
 } // namespace bench
 

@@ -10,7 +10,7 @@ scripts/setup.sh
 jobs=${JOBS:-2}
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build-bench -j"$jobs" --target \
-    bench_cursordrag bench_startup bench_retrieval bench_memory
+    bench_cursordrag bench_startup bench_retrieval bench_fetch bench_memory
 
 export QT_QPA_PLATFORM=offscreen
 bin=build-bench/bench
@@ -19,7 +19,7 @@ say() { printf 'bench: %s\n' "$*"; }
 say "$(uname -srm), $(nproc) cores, $(date -u '+%Y-%m-%d %H:%M UTC')"
 say "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
 status=0
-for b in bench_cursordrag bench_startup bench_retrieval bench_memory; do
+for b in bench_cursordrag bench_startup bench_retrieval bench_fetch bench_memory; do
     echo
     "$bin/$b" || { say "$b failed"; status=1; }
 done
