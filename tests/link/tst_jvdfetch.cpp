@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSerialPort>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QtTest>
@@ -126,6 +127,7 @@ private slots:
     void refusedRegister_data();
     void refusedRegister();
     void hangUpThenSameCommandCompletes();
+    void portGoneForGoodStopsTheRun();
     void existingFilesSkipped();
     void forceFetchesAgain();
     void allPresentNeedsNoPort();
@@ -345,6 +347,37 @@ void tst_JvdFetch::hangUpThenSameCommandCompletes()
         const QString difference = differenceFromExport(file, exportFolder, QStringLiteral("nv"), reg);
         QVERIFY2(difference.isEmpty(), qPrintable(difference));
     }
+}
+
+void tst_JvdFetch::portGoneForGoodStopsTheRun()
+{
+    QVERIFY2(startSimulator(), qPrintable(startError));
+    const QString port = sim->portPath();
+    const QString archive = work->filePath(QStringLiteral("archive"));
+    // The instrument goes away, and its device with it, once the second
+    // register has been asked for.
+    QTimer unplug;
+    connect(&unplug, &QTimer::timeout, this, [&] {
+        if (sim->commands().size() >= 2) {
+            unplug.stop();
+            sim->stop();
+        }
+    });
+    unplug.start(10);
+
+    const Run run = fetch({"--port", port, "--nv", "1-4", "-o", archive});
+
+    QCOMPARE(run.code, 2);
+    QCOMPARE(folderEntries(archive), QStringList({"nv001.jvd"}));
+    QVERIFY2(run.err.contains(QLatin1String("\nNV Slot: 2: Communication Error: 0 (2/4, ")), qPrintable(run.err));
+    // Named as the port itself names its device.
+    const QString tail = QStringLiteral("jvd: the port went away and cannot be opened again: %1: ")
+                             .arg(QSerialPort(port).portName());
+    QVERIFY2(run.err.contains(QLatin1Char('\n') + tail), qPrintable(run.err));
+    QVERIFY2(run.err.contains(QLatin1String("\njvd: fetched 1, skipped 0, failed 1, not fetched 2\n"
+                                            "  NV Slot: 2: Communication Error: 0\n")),
+             qPrintable(run.err));
+    QVERIFY2(!run.err.contains(QLatin1String("NV Slot: 3")), qPrintable(run.err));
 }
 
 void tst_JvdFetch::existingFilesSkipped()
