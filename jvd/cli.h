@@ -5,11 +5,11 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
 class QCommandLineParser;
-class QStringList;
 class QTextStream;
 
 /// The pieces every command of the tool shares: its help and usage, reading

@@ -1,7 +1,8 @@
 #ifndef JVD_COMMANDS_H
 #define JVD_COMMANDS_H
 
-class QStringList;
+#include <QStringList>
+
 class QTextStream;
 
 /// Exit codes of every command.

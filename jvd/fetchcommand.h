@@ -3,7 +3,8 @@
 
 #include "jv_comm.h"
 
-class QStringList;
+#include <QStringList>
+
 class QTextStream;
 
 /// Exit codes of `jvd fetch` beyond those every command has.
