@@ -21,6 +21,8 @@ const Command commands[] = {
     {"info", QT_TRANSLATE_NOOP("jvd", "title, Vp, fault, cursors, distance and amplitudes of each file"), cmdInfo},
     {"csv", QT_TRANSLATE_NOOP("jvd", "the samples as CSV with their distances from cursor 1"), cmdCsv},
     {"vp", QT_TRANSLATE_NOOP("jvd", "the Vp that makes the cursor distance a known length"), cmdVp},
+    {"reflections", QT_TRANSLATE_NOOP("jvd", "the launch pulse and the reflections found in the trace itself"), cmdReflections},
+    {"report", QT_TRANSLATE_NOOP("jvd", "one PDF or PNG page with the waveforms, cursors and readouts"), cmdReport},
     {"fetch", QT_TRANSLATE_NOOP("jvd", "every waveform of a range of registers from the instrument, one file each"), cmdFetch},
 };
 
@@ -41,7 +43,7 @@ void writeHelp(QTextStream &stream)
                  "\n"
                  "Commands:\n");
     for (const Command &command : commands)
-        stream << "  " << QString::fromLatin1(command.name).leftJustified(12) << tr(command.summary) << '\n';
+        stream << "  " << QString::fromLatin1(command.name).leftJustified(13) << tr(command.summary) << '\n';
     stream << tr("\n"
                  "Exit codes:\n"
                  "  0  success\n"

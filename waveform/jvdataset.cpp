@@ -4,6 +4,7 @@
 #include "jv_data.h"
 #include "jv_mainwindow.h"
 #include "jvdfile.h"
+#include "tracecolors.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -13,8 +14,6 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
-
-#include <algorithm>
 
 jvDataSet::jvDataSet(JV_MainWindow *mainWindow)
     : QObject(mainWindow), plot(mainWindow->getPlot()), mainWindow(mainWindow)
@@ -137,18 +136,10 @@ jv_data *jvDataSet::selectedData()
 
 Qt::GlobalColor jvDataSet::nextColor() const
 {
-    static const Qt::GlobalColor sequence[] = {Qt::red, Qt::blue, Qt::green, Qt::black,
-                                               Qt::cyan, Qt::magenta, Qt::darkYellow};
-    for (Qt::GlobalColor color : sequence) {
-        const QColor wanted(color);
-        const bool taken = std::any_of(dataList.cbegin(), dataList.cend(),
-                                       [&wanted](const jv_data *record) {
-                                           return record->penColor() == wanted;
-                                       });
-        if (!taken)
-            return color;
-    }
-    return Qt::gray;
+    QVector<QColor> taken;
+    for (const jv_data *record : qAsConst(dataList))
+        taken.append(record->penColor());
+    return tracecolors::next(taken);
 }
 
 void jvDataSet::dataRemoved(jv_data *oldData)

@@ -1,0 +1,265 @@
+#include "reportpage.h"
+
+#include "measurement.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QImage>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPdfWriter>
+
+#include <qcustomplot.h>
+
+#include <algorithm>
+
+namespace reportpage {
+
+namespace {
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("reportpage", text);
+}
+
+constexpr double screenDpi = 96.0;
+constexpr double imageDpi = 200.0;
+constexpr double margin = 40.0;
+constexpr double gap = 12.0;
+// Not one of the trace colours, so the cursor lines never pass for a trace.
+const QColor cursorColor(255, 140, 0);
+constexpr double cursorWidth = 2.0;
+constexpr double traceWidth = 1.5;
+
+QFont font(double points, bool bold = false)
+{
+    QFont f;
+    f.setPointSizeF(points);
+    f.setBold(bold);
+    return f;
+}
+
+void addCursorLine(QCustomPlot &plot, double x, const QString &label)
+{
+    // Above the traces, so a trace never hides the line it is measured by.
+    if (!plot.layer(QStringLiteral("cursors")))
+        plot.addLayer(QStringLiteral("cursors"), plot.layer(QStringLiteral("main")), QCustomPlot::limAbove);
+    auto *line = new QCPItemStraightLine(&plot);
+    line->setLayer(QStringLiteral("cursors"));
+    line->point1->setCoords(x, 0.0);
+    line->point2->setCoords(x, 1.0);
+    line->setPen(QPen(cursorColor, cursorWidth));
+
+    auto *text = new QCPItemText(&plot);
+    text->setLayer(QStringLiteral("cursors"));
+    text->position->setTypeX(QCPItemPosition::ptPlotCoords);
+    text->position->setTypeY(QCPItemPosition::ptAxisRectRatio);
+    text->position->setCoords(x, 0.0);
+    text->setPositionAlignment(Qt::AlignLeft | Qt::AlignTop);
+    text->setPadding(QMargins(4, 2, 4, 2));
+    text->setFont(font(9, true));
+    text->setColor(cursorColor.darker(130));
+    text->setText(label);
+}
+
+/// The plot of the traces and cursors, fitted to the traces like the window's
+/// standard view fits them.
+void setUpPlot(QCustomPlot &plot, const Content &content)
+{
+    plot.setBackground(Qt::white);
+    plot.xAxis->setLabel(tr("sample"));
+    plot.yAxis->setLabel(tr("amplitude"));
+    for (QCPAxis *axis : {plot.xAxis, plot.yAxis, plot.xAxis2}) {
+        axis->setLabelFont(font(10));
+        axis->setTickLabelFont(font(9));
+    }
+
+    int length = 0;
+    quint16 lowest = 65535;
+    quint16 highest = 0;
+    for (const Trace &trace : content.traces) {
+        QCPGraph *graph = plot.addGraph();
+        graph->setName(trace.name);
+        graph->setPen(QPen(trace.color, traceWidth));
+        graph->setAntialiased(true);
+        QVector<double> keys, values;
+        for (int k = 0; k < trace.samples.size(); ++k) {
+            keys.append(k);
+            values.append(trace.samples[k]);
+        }
+        graph->setData(keys, values, true);
+        length = std::max(length, int(trace.samples.size()));
+        if (!trace.samples.isEmpty()) {
+            const auto [low, high] = std::minmax_element(trace.samples.begin(), trace.samples.end());
+            lowest = std::min(lowest, *low);
+            highest = std::max(highest, *high);
+        }
+    }
+    plot.xAxis->setRange(0, std::max(length - 1, 1));
+    if (lowest > highest) {
+        lowest = 0;
+        highest = 60000;
+    }
+    const double headroom = std::max((highest - lowest) * 0.05, 500.0);
+    plot.yAxis->setRange(lowest - headroom, highest + headroom);
+
+    // The top axis reads distance from cursor 1 at the report's Vp.
+    const double metresPerSample = measurement::distance(
+        measurement::metresFactor, measurement::cursorDistance(0.0, 1.0), content.vp);
+    if (metresPerSample > 0.0) {
+        plot.xAxis2->setVisible(true);
+        plot.xAxis2->setLabel(tr("distance from cursor 1 (m) at Vp %1")
+                                  .arg(QString::number(content.vp, 'g', 6)));
+        const QCPRange x = plot.xAxis->range();
+        plot.xAxis2->setRange((x.lower - content.cursor1) * metresPerSample,
+                              (x.upper - content.cursor1) * metresPerSample);
+    }
+
+    addCursorLine(plot, content.cursor1, tr("1"));
+    addCursorLine(plot, content.cursor2, tr("2"));
+
+    plot.legend->setVisible(true);
+    plot.legend->setFont(font(9));
+    plot.axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignRight | Qt::AlignTop);
+}
+
+QFont labelFont() { return font(9); }
+QFont valueFont() { return font(12, true); }
+
+/// The readouts stand in one row, each label followed by its value on the
+/// same line, under a rule that parts them from the plot.
+double readoutHeight(QPainter &painter)
+{
+    return QFontMetricsF(valueFont(), painter.device()).height() + 10.0;
+}
+
+void paintReadouts(QPainter &painter, const QRectF &area, const Content &content)
+{
+    const QVector<QPair<QString, QString>> items = readouts(content);
+    painter.setPen(QPen(QColor(110, 110, 110), 1.0));
+    painter.drawLine(area.topLeft(), area.topRight());
+    const QFontMetricsF labelMetrics(labelFont(), painter.device());
+    const QFontMetricsF valueMetrics(valueFont(), painter.device());
+    constexpr double labelGap = 6.0;
+    // Spread across the full width, the first at the left edge and the last
+    // ending at the right one.
+    double used = 0.0;
+    for (const auto &item : items)
+        used += labelMetrics.horizontalAdvance(item.first) + labelGap + valueMetrics.horizontalAdvance(item.second);
+    const double spacing = items.size() > 1 ? std::max(0.0, (area.width() - used) / (items.size() - 1)) : 0.0;
+    const double baseline = area.bottom() - valueMetrics.descent();
+    double x = area.left();
+    for (const auto &item : items) {
+        painter.setFont(labelFont());
+        painter.setPen(QColor(90, 90, 90));
+        painter.drawText(QPointF(x, baseline), item.first);
+        x += labelMetrics.horizontalAdvance(item.first) + labelGap;
+        painter.setFont(valueFont());
+        painter.setPen(Qt::black);
+        painter.drawText(QPointF(x, baseline), item.second);
+        x += valueMetrics.horizontalAdvance(item.second) + spacing;
+    }
+}
+
+} // namespace
+
+QSizeF pageSize()
+{
+    return QPageSize(QPageSize::A4).size(QPageSize::Inch).transposed() * screenDpi;
+}
+
+QVector<QPair<QString, QString>> readouts(const Content &content)
+{
+    const double gapSamples = measurement::cursorDistance(content.cursor1, content.cursor2);
+    const QString metres = measurement::distanceText(
+        measurement::distance(measurement::metresFactor, gapSamples, content.vp));
+    const QString feet = measurement::distanceText(
+        measurement::distance(measurement::feetFactor, gapSamples, content.vp));
+    return {
+        {tr("Distance"), tr("%1 m / %2 ft").arg(metres, feet)},
+        {tr("Vp"), QString::number(content.vp, 'g', 6)},
+        {tr("Fault type"), content.faultType.isEmpty() ? tr("none") : content.faultType},
+        {tr("Cursors"), tr("samples %1 and %2").arg(content.cursor1).arg(content.cursor2)},
+        {tr("Date"), content.date.toString(Qt::ISODate)},
+    };
+}
+
+void paint(QCPPainter &painter, const Content &content)
+{
+    const QSizeF page = pageSize();
+    const QRectF inside(margin, margin, page.width() - 2 * margin, page.height() - 2 * margin);
+    painter.fillRect(QRectF(QPointF(0, 0), page), Qt::white);
+
+    painter.setFont(font(18, true));
+    painter.setPen(Qt::black);
+    const QRectF titleBox = painter.boundingRect(inside, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap,
+                                                 content.title);
+    painter.drawText(inside, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, content.title);
+
+    const double readoutTop = inside.bottom() - readoutHeight(painter) - 6.0;
+    const QRectF plotArea(inside.left(), titleBox.bottom() + gap, inside.width(),
+                          readoutTop - gap - (titleBox.bottom() + gap));
+
+    QCustomPlot plot;
+    setUpPlot(plot, content);
+    painter.save();
+    painter.translate(plotArea.topLeft());
+    plot.toPainter(&painter, int(plotArea.width()), int(plotArea.height()));
+    painter.restore();
+
+    paintReadouts(painter, QRectF(inside.left(), readoutTop, inside.width(), inside.bottom() - readoutTop),
+                  content);
+}
+
+QByteArray pdf(const Content &content)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&buffer);
+        writer.setResolution(int(screenDpi));
+        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape,
+                                         QMarginsF(0, 0, 0, 0)));
+        writer.setTitle(content.title);
+        writer.setCreator(QStringLiteral("jvd " JORVEL_VERSION));
+        QCPPainter painter;
+        if (!painter.begin(&writer))
+            return QByteArray();
+        painter.setMode(QCPPainter::pmVectorized);
+        painter.setMode(QCPPainter::pmNoCaching);
+        painter.setMode(QCPPainter::pmNonCosmetic);
+        paint(painter, content);
+        painter.end();
+    }
+    return buffer.data();
+}
+
+QByteArray png(const Content &content)
+{
+    const QSize size = (pageSize() * (imageDpi / screenDpi)).toSize();
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    // Points turn into pixels at 96 to the inch, then the painter scales up,
+    // so text and lines keep the proportions of the PDF page.
+    const int dotsPerMetre = qRound(screenDpi / 0.0254);
+    image.setDotsPerMeterX(dotsPerMetre);
+    image.setDotsPerMeterY(dotsPerMetre);
+    {
+        QCPPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        painter.setMode(QCPPainter::pmNoCaching);
+        painter.scale(imageDpi / screenDpi, imageDpi / screenDpi);
+        paint(painter, content);
+    }
+    // The file gives its real resolution, so it prints at A4.
+    image.setDotsPerMeterX(qRound(imageDpi / 0.0254));
+    image.setDotsPerMeterY(qRound(imageDpi / 0.0254));
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "PNG"))
+        return QByteArray();
+    return buffer.data();
+}
+
+} // namespace reportpage

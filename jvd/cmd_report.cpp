@@ -1,0 +1,137 @@
+#include "argparse.h"
+#include "checkedwriter.h"
+#include "cli.h"
+#include "commands.h"
+#include "measurement.h"
+#include "reportpage.h"
+#include "tracecolors.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTextStream>
+
+namespace {
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("jvd", text);
+}
+
+cli::CommandHelp help()
+{
+    return {QStringLiteral("jvd report FILE... -o OUT [--title T] [--cursors A,B] [--vp V]"),
+            tr("Draws one page for reading: the waveforms overlaid in the window's colours (red,\n"
+               "blue, green, black, cyan, magenta, dark yellow, then gray) with a legend of\n"
+               "their file names, the two cursor lines, the title and under the plot the\n"
+               "readouts: the distance between the cursors in metres and feet, the Vp, the\n"
+               "fault type and the date. Cursors, Vp, fault type and title are the first\n"
+               "file's unless given. A file that cannot be read is named on standard error and\n"
+               "left out; the others still make the page (exit code 1). OUT is only replaced\n"
+               "by a complete new page.\n"
+               "\n"
+               "Options:\n"
+               "  -o, --output OUT  the page: OUT ending in .pdf gives an A4 landscape PDF\n"
+               "                    (vector lines, real text), .png a 2338 x 1654 image\n"
+               "  --title T         the title instead of the first file's\n"
+               "  --cursors A,B     the cursor positions in samples instead of the first\n"
+               "                    file's stored ones\n"
+               "  --vp V            the Vp (0.01 to 1) instead of the first file's stored one\n"
+               "  -h, --help        this text\n")};
+}
+
+enum class Format { Pdf, Png };
+
+/// A title of several lines on one line.
+QString oneLine(const QString &title)
+{
+    return title.split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts)
+        .join(QLatin1Char(' '))
+        .trimmed();
+}
+
+} // namespace
+
+int cmdReport(const QStringList &arguments, QTextStream &out, QTextStream &err)
+{
+    QCommandLineParser parser;
+    const QCommandLineOption outputOption(QStringList{QStringLiteral("o"), QStringLiteral("output")},
+                                          QString(), QStringLiteral("OUT"));
+    const QCommandLineOption titleOption(QStringLiteral("title"), QString(), QStringLiteral("T"));
+    const QCommandLineOption cursorsOption(QStringLiteral("cursors"), QString(), QStringLiteral("A,B"));
+    const QCommandLineOption vpOption(QStringLiteral("vp"), QString(), QStringLiteral("V"));
+    parser.addOptions({outputOption, titleOption, cursorsOption, vpOption});
+    const cli::CommandHelp usage = help();
+    if (const auto stop = cli::parse(parser, arguments, usage, out, err))
+        return *stop;
+
+    const QStringList files = parser.positionalArguments();
+    if (files.isEmpty())
+        return cli::usageError(usage, tr("no waveform file given"), err);
+    if (!parser.isSet(outputOption))
+        return cli::usageError(usage, tr("no output file given (-o)"), err);
+    const QString output = parser.value(outputOption);
+    Format format;
+    if (output.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
+        format = Format::Pdf;
+    else if (output.endsWith(QLatin1String(".png"), Qt::CaseInsensitive))
+        format = Format::Png;
+    else
+        return cli::usageError(usage, tr("the output file must end in .pdf or .png: %1").arg(output), err);
+    double cursor1 = 0.0;
+    double cursor2 = 0.0;
+    QString reason;
+    if (parser.isSet(cursorsOption) && !parseCursorPair(parser.value(cursorsOption), &cursor1, &cursor2, &reason))
+        return cli::usageError(usage, reason, err);
+    double vp = 0.0;
+    if (parser.isSet(vpOption) && !parseVp(parser.value(vpOption), &vp, &reason))
+        return cli::usageError(usage, reason, err);
+
+    int status = ExitSuccess;
+    reportpage::Content content;
+    QVector<QColor> colours;
+    for (const QString &path : files) {
+        cli::Waveform waveform;
+        if (!cli::loadWaveform(path, &waveform, err)) {
+            status = ExitFileError;
+            continue;
+        }
+        if (content.traces.isEmpty()) {
+            const recordcodec::DecodedRecord &first = waveform.record;
+            content.title = parser.isSet(titleOption) ? parser.value(titleOption) : oneLine(waveform.title);
+            if (content.title.isEmpty())
+                content.title = QFileInfo(path).fileName();
+            if (!parser.isSet(cursorsOption)) {
+                cursor1 = first.cursor1;
+                cursor2 = first.cursor2;
+            }
+            if (!parser.isSet(vpOption))
+                vp = cli::storedVp(first);
+            content.faultType = measurement::faultTypeText(first.faultType);
+        }
+        const QColor colour(tracecolors::next(colours));
+        colours.append(colour);
+        content.traces.append({QFileInfo(path).fileName(), waveform.record.samples, colour});
+    }
+    if (content.traces.isEmpty()) {
+        cli::report(tr("%1 not written: no waveform to draw").arg(QDir::toNativeSeparators(output)), err);
+        return ExitFileError;
+    }
+    content.cursor1 = cursor1;
+    content.cursor2 = cursor2;
+    content.vp = vp;
+    content.date = QDate::currentDate();
+
+    const QByteArray page = format == Format::Pdf ? reportpage::pdf(content) : reportpage::png(content);
+    if (page.isEmpty()) {
+        cli::report(tr("%1 not written: the page could not be drawn").arg(QDir::toNativeSeparators(output)), err);
+        return ExitFileError;
+    }
+    if (!checkedwriter::writeFile(output, page, &reason)) {
+        cli::report(tr("%1 not written: %2").arg(QDir::toNativeSeparators(output), reason), err);
+        return ExitFileError;
+    }
+    return status;
+}

@@ -1,0 +1,270 @@
+#include "commands.h"
+#include "jvdtesthelpers.h"
+#include "recordfixtures.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cmath>
+
+using jvdtest::run;
+using jvdtest::samplePath;
+
+namespace {
+
+struct Found
+{
+    QString kind;
+    int sample = 0;
+    QString metres;
+    QString feet;
+    QString polarity;
+    double size = 0.0;
+};
+
+/// The lines of the text output, each read field by field; a line of any
+/// other form fails the test.
+QVector<Found> readLines(const QString &out)
+{
+    static const QRegularExpression form(QStringLiteral(
+        "^(launch|reflection) +sample +(\\d+) +(-?\\d+\\.\\d) m +(-?\\d+\\.\\d) ft  (up|down) +size (\\d+\\.\\d\\d)$"));
+    QVector<Found> lines;
+    for (const QString &line : out.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QRegularExpressionMatch m = form.match(line);
+        if (!m.hasMatch()) {
+            QTest::qFail(qPrintable(QStringLiteral("line of the wrong form: '%1'").arg(line)), __FILE__, __LINE__);
+            return {};
+        }
+        lines.append({m.captured(1), m.captured(2).toInt(), m.captured(3), m.captured(4), m.captured(5),
+                      m.captured(6).toDouble()});
+    }
+    return lines;
+}
+
+/// Metres and feet for a gap in samples, worked out here as the panel does:
+/// unit factor times twice the gap times Vp, one decimal.
+QString metresFor(int gap, double vp) { return QString::number(3.0 * 2 * gap * vp, 'f', 1); }
+QString feetFor(int gap, double vp) { return QString::number(9.843 * 2 * gap * vp, 'f', 1); }
+
+/// The size a reflection shows against the launch pulse, read off the samples
+/// themselves: the furthest sample from the trace's median within `span` of
+/// the reflection, against the highest sample's.
+double sizeOnTrace(const QVector<int> &samples, int from, int span)
+{
+    QVector<int> sorted = samples;
+    std::sort(sorted.begin(), sorted.end());
+    const double median = sorted[sorted.size() / 2];
+    double furthest = 0.0;
+    for (int k = from; k < std::min(int(samples.size()), from + span); ++k)
+        furthest = std::max(furthest, std::abs(samples[k] - median));
+    return furthest / (sorted.last() - median);
+}
+
+} // namespace
+
+class tst_JvdReflections : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void samples_data();
+    void samples();
+    void json();
+    void vpOption();
+    void flatRecord();
+    void badFile_data();
+    void badFile();
+    void wrongUsage_data();
+    void wrongUsage();
+    void help();
+
+private:
+    QTemporaryDir dir;
+};
+
+void tst_JvdReflections::init()
+{
+    QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
+}
+
+void tst_JvdReflections::samples_data()
+{
+    // Where samples/README.md puts each fault: its sample and, for the
+    // resistive short, the cable's open far end at 1200 m as well.
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<double>("vp");
+    QTest::addColumn<QVector<int>>("reflections");
+    QTest::addColumn<QStringList>("polarities");
+    QTest::newRow("open") << "open-420m.jvd" << 0.67 << QVector<int>{112} << QStringList{"up"};
+    QTest::newRow("short") << "short-135m.jvd" << 0.62 << QVector<int>{44} << QStringList{"down"};
+    QTest::newRow("resistive") << "resistive-880m.jvd" << 0.69 << QVector<int>{221, 298}
+                               << QStringList{"down", "up"};
+    QTest::newRow("good") << "good-1450m.jvd" << 0.66 << QVector<int>{374} << QStringList{"up"};
+    QTest::newRow("dead short") << "deadshort-610m.jvd" << 0.56 << QVector<int>{190} << QStringList{"down"};
+}
+
+void tst_JvdReflections::samples()
+{
+    QFETCH(QString, file);
+    QFETCH(double, vp);
+    QFETCH(QVector<int>, reflections);
+    QFETCH(QStringList, polarities);
+
+    const QString path = samplePath(file);
+    const jvdtest::Result r = run(cmdReflections, {QStringLiteral("reflections"), path});
+    QCOMPARE(r.err, QString());
+    QCOMPARE(r.code, 0);
+    const QVector<Found> lines = readLines(r.out);
+    QCOMPARE(lines.size(), reflections.size() + 1);
+
+    const Found &launch = lines.first();
+    QCOMPARE(launch.kind, QStringLiteral("launch"));
+    QCOMPARE(launch.sample, 8);
+    QCOMPARE(launch.metres, QStringLiteral("0.0"));
+    QCOMPARE(launch.feet, QStringLiteral("0.0"));
+    QCOMPARE(launch.polarity, QStringLiteral("up"));
+    QCOMPARE(launch.size, 1.0);
+
+    const QVector<int> samples = jvdtest::plainSamples(path);
+    for (int i = 0; i < reflections.size(); ++i) {
+        const Found &line = lines[i + 1];
+        QCOMPARE(line.kind, QStringLiteral("reflection"));
+        QCOMPARE(line.sample, reflections[i]);
+        QCOMPARE(line.metres, metresFor(line.sample - launch.sample, vp));
+        QCOMPARE(line.feet, feetFor(line.sample - launch.sample, vp));
+        QCOMPARE(line.polarity, polarities[i]);
+        const double size = sizeOnTrace(samples, line.sample, 8);
+        QVERIFY2(std::abs(line.size - size) < 0.05,
+                 qPrintable(QStringLiteral("size %1, the trace shows %2").arg(line.size).arg(size)));
+    }
+}
+
+void tst_JvdReflections::json()
+{
+    const QString path = samplePath(QStringLiteral("resistive-880m.jvd"));
+    const jvdtest::Result text = run(cmdReflections, {QStringLiteral("reflections"), path});
+    const jvdtest::Result r = run(cmdReflections, {QStringLiteral("reflections"), QStringLiteral("--json"), path});
+    QCOMPARE(r.err, QString());
+    QCOMPARE(r.code, 0);
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(r.out.toUtf8(), &error);
+    QVERIFY2(error.error == QJsonParseError::NoError, qPrintable(error.errorString()));
+    const QJsonObject object = document.object();
+    QCOMPARE(object.value(QStringLiteral("file")).toString(), QDir::toNativeSeparators(path));
+    QCOMPARE(object.value(QStringLiteral("vp")).toDouble(), 0.69);
+
+    // The same events as the text lines, with the sizes to three decimals.
+    const QVector<Found> lines = readLines(text.out);
+    const QJsonArray events = object.value(QStringLiteral("events")).toArray();
+    QCOMPARE(events.size(), 3);
+    QCOMPARE(lines.size(), 3);
+    for (int i = 0; i < events.size(); ++i) {
+        const QJsonObject event = events[i].toObject();
+        QCOMPARE(event.keys(), (QStringList{"distance_ft", "distance_m", "kind", "polarity", "sample", "size"}));
+        QCOMPARE(event.value(QStringLiteral("kind")).toString(), lines[i].kind);
+        QCOMPARE(event.value(QStringLiteral("sample")).toInt(), lines[i].sample);
+        QCOMPARE(event.value(QStringLiteral("distance_m")).toDouble(), lines[i].metres.toDouble());
+        QCOMPARE(event.value(QStringLiteral("distance_ft")).toDouble(), lines[i].feet.toDouble());
+        QCOMPARE(event.value(QStringLiteral("polarity")).toString(), lines[i].polarity);
+        const double size = event.value(QStringLiteral("size")).toDouble();
+        QCOMPARE(QString::number(size, 'f', 2), QString::number(lines[i].size, 'f', 2));
+        QCOMPARE(QString::number(size, 'f', 3).toDouble(), size);
+    }
+    QCOMPARE(events[2].toObject().value(QStringLiteral("distance_m")).toDouble(), 1200.6);
+}
+
+void tst_JvdReflections::vpOption()
+{
+    // The Vp given replaces the stored one in every distance; the samples stay.
+    const QString path = samplePath(QStringLiteral("short-135m.jvd"));
+    const jvdtest::Result r = run(cmdReflections, {QStringLiteral("reflections"), QStringLiteral("--vp"),
+                                                   QStringLiteral("0.5"), path});
+    QCOMPARE(r.code, 0);
+    const QVector<Found> lines = readLines(r.out);
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines[1].sample, 44);
+    QCOMPARE(lines[1].metres, QStringLiteral("108.0"));
+    QCOMPARE(lines[1].feet, QStringLiteral("354.3"));
+}
+
+void tst_JvdReflections::flatRecord()
+{
+    fixtures::Record record;
+    record.sample = [](int) { return quint16(30000); };
+    const QString path = dir.filePath(QStringLiteral("flat.jvd"));
+    QVERIFY(jvdtest::writeFile(path, fixtures::recordText(record) + "\n<Title>flat"));
+    const jvdtest::Result text = run(cmdReflections, {QStringLiteral("reflections"), path});
+    QCOMPARE(text.code, 0);
+    QCOMPARE(text.out, QString());
+    QCOMPARE(text.err, QString());
+    const jvdtest::Result json = run(cmdReflections, {QStringLiteral("reflections"), QStringLiteral("--json"), path});
+    QCOMPARE(json.code, 0);
+    QCOMPARE(QJsonDocument::fromJson(json.out.toUtf8()).object().value(QStringLiteral("events")).toArray().size(), 0);
+}
+
+void tst_JvdReflections::badFile_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("missing") << QByteArray();
+    QTest::newRow("not a waveform") << QByteArray("# Sample waveforms\n\nFive files.\n");
+    QTest::newRow("cut short") << fixtures::recordText(fixtures::Record()).left(2000);
+}
+
+void tst_JvdReflections::badFile()
+{
+    QFETCH(QByteArray, bytes);
+    const QString bad = dir.filePath(QStringLiteral("bad.jvd"));
+    QFile::remove(bad);
+    if (!bytes.isNull())
+        QVERIFY(jvdtest::writeFile(bad, bytes));
+    const jvdtest::Result r = run(cmdReflections, {QStringLiteral("reflections"), bad});
+    QCOMPARE(r.code, 1);
+    QCOMPARE(r.out, QString());
+    QCOMPARE(r.err.count(QLatin1Char('\n')), 1);
+    QVERIFY2(r.err.startsWith(QStringLiteral("jvd: ")) && r.err.contains(QDir::toNativeSeparators(bad)),
+             qPrintable(r.err));
+}
+
+void tst_JvdReflections::wrongUsage_data()
+{
+    const QString sample = samplePath(QStringLiteral("open-420m.jvd"));
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("no file") << QStringList{};
+    QTest::newRow("two files") << QStringList{sample, sample};
+    QTest::newRow("vp 0") << QStringList{QStringLiteral("--vp"), QStringLiteral("0"), sample};
+    QTest::newRow("vp above 1") << QStringList{QStringLiteral("--vp"), QStringLiteral("1.2"), sample};
+    QTest::newRow("vp with a comma") << QStringList{QStringLiteral("--vp"), QStringLiteral("0,62"), sample};
+    QTest::newRow("vp missing") << QStringList{sample, QStringLiteral("--vp")};
+    QTest::newRow("unknown option") << QStringList{QStringLiteral("--cursors"), QStringLiteral("1,2"), sample};
+}
+
+void tst_JvdReflections::wrongUsage()
+{
+    QFETCH(QStringList, arguments);
+    const jvdtest::Result r = run(cmdReflections, QStringList{QStringLiteral("reflections")} + arguments);
+    QCOMPARE(r.code, 2);
+    QCOMPARE(r.out, QString());
+    const QStringList lines = r.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 2);
+    QVERIFY2(lines[0].startsWith(QStringLiteral("jvd: ")), qPrintable(r.err));
+    QCOMPARE(lines[1], QStringLiteral("usage: jvd reflections FILE [--vp V] [--json]"));
+}
+
+void tst_JvdReflections::help()
+{
+    const jvdtest::Result r = run(cmdReflections, {QStringLiteral("reflections"), QStringLiteral("--help")});
+    QCOMPARE(r.code, 0);
+    QCOMPARE(r.err, QString());
+    QVERIFY(r.out.startsWith(QStringLiteral("usage: jvd reflections FILE [--vp V] [--json]\n")));
+    for (const char *option : {"--vp V", "--json", "-h, --help"})
+        QVERIFY2(r.out.contains(QLatin1String(option)), option);
+}
+
+QTEST_GUILESS_MAIN(tst_JvdReflections)
+#include "tst_jvdreflections.moc"

@@ -1,0 +1,512 @@
+#include "commands.h"
+#include "filesizelimit.h"
+#include "jvdtesthelpers.h"
+#include "pdfpage.h"
+#include "recordfixtures.h"
+
+#include <QDate>
+#include <QDir>
+#include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+using jvdtest::run;
+using jvdtest::samplePath;
+
+namespace {
+
+const QColor cursorColour(255, 140, 0);
+constexpr int renderDpi = 100;
+constexpr int lastSample = 507;
+
+/// Whether a pixel is this colour, allowing for the blending of line edges.
+bool isColour(QRgb pixel, const QColor &colour, int tolerance = 40)
+{
+    return std::abs(qRed(pixel) - colour.red()) <= tolerance
+           && std::abs(qGreen(pixel) - colour.green()) <= tolerance
+           && std::abs(qBlue(pixel) - colour.blue()) <= tolerance;
+}
+
+int countColour(const QImage &image, const QColor &colour)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            count += isColour(image.pixel(x, y), colour) ? 1 : 0;
+    }
+    return count;
+}
+
+/// A vertical line of the cursor colour: its middle column and the rows it spans.
+struct VerticalLine
+{
+    double x = 0.0;
+    int top = 0;
+    int bottom = 0;
+};
+
+/// Every vertical cursor-coloured line taller than a third of the page.
+QVector<VerticalLine> cursorLines(const QImage &page)
+{
+    QVector<VerticalLine> lines;
+    int runStart = -1;
+    VerticalLine line;
+    for (int x = 0; x <= page.width(); ++x) {
+        int count = 0, top = page.height(), bottom = -1;
+        if (x < page.width()) {
+            for (int y = 0; y < page.height(); ++y) {
+                if (isColour(page.pixel(x, y), cursorColour, 30)) {
+                    ++count;
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+            }
+        }
+        if (count > page.height() / 3) {
+            if (runStart < 0) {
+                runStart = x;
+                line.top = top;
+                line.bottom = bottom;
+            }
+            line.top = std::min(line.top, top);
+            line.bottom = std::max(line.bottom, bottom);
+        } else if (runStart >= 0) {
+            line.x = (runStart + x - 1) / 2.0;
+            lines.append(line);
+            runStart = -1;
+        }
+    }
+    return lines;
+}
+
+/// Where samples fall across the page, measured from a page whose cursors
+/// stand at samples 50 and 450.
+struct Scale
+{
+    double x50 = 0.0;
+    double x450 = 0.0;
+    int top = 0;
+    int bottom = 0;
+
+    double x(double sample) const { return x50 + (x450 - x50) * (sample - 50.0) / 400.0; }
+};
+
+/// The topmost (or bottommost) row in the plot, near the column of `sample`,
+/// whose pixel has one of the colours; the colour found there.
+QColor extremeColour(const QImage &page, const Scale &scale, double sample, bool fromTop,
+                     const QVector<QColor> &colours)
+{
+    const int centre = int(std::lround(scale.x(sample)));
+    for (int i = 0; i <= scale.bottom - scale.top; ++i) {
+        const int y = fromTop ? scale.top + i : scale.bottom - i;
+        for (int x = centre - 2; x <= centre + 2; ++x) {
+            for (const QColor &colour : colours) {
+                if (isColour(page.pixel(x, y), colour))
+                    return colour;
+            }
+        }
+    }
+    return QColor();
+}
+
+/// The colours of the legend's line swatches from top to bottom: found from
+/// the first (red) swatch, a horizontal red run in the top right of the plot,
+/// then down its column.
+QVector<QColor> legendSwatches(const QImage &page, const Scale &scale, const QVector<QColor> &palette)
+{
+    int swatchX = -1, swatchY = -1;
+    const int right = int(scale.x(lastSample));
+    for (int y = scale.top; y < (scale.top + scale.bottom) / 2 && swatchX < 0; ++y) {
+        int run = 0;
+        for (int x = (scale.top + right) / 2; x < right; ++x) {
+            run = isColour(page.pixel(x, y), Qt::red, 20) ? run + 1 : 0;
+            if (run == 12) {
+                swatchX = x - 6;
+                swatchY = y;
+                break;
+            }
+        }
+    }
+    QVector<QColor> found;
+    if (swatchX < 0)
+        return found;
+    // A swatch is at least two rows of its colour; a single row of a colour
+    // is the blended edge of a line, as gray is at the edge of black.
+    QColor previous;
+    int rows = 0;
+    for (int y = swatchY; y <= scale.bottom; ++y) {
+        QColor colour;
+        for (const QColor &candidate : palette) {
+            if (isColour(page.pixel(swatchX, y), candidate, 20))
+                colour = candidate;
+        }
+        rows = colour == previous ? rows + 1 : 1;
+        previous = colour;
+        if (rows == 2 && colour.isValid() && (found.isEmpty() || found.last() != colour))
+            found.append(colour);
+    }
+    return found;
+}
+
+QString sample(const char *name)
+{
+    return samplePath(QLatin1String(name));
+}
+
+QStringList imagesIn(const QString &pdf)
+{
+    QProcess process;
+    process.start(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf});
+    if (!process.waitForFinished(60000) || process.exitCode() != 0)
+        return {QStringLiteral("pdfimages failed")};
+    // Two heading lines, then one line per image.
+    return QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts).mid(2);
+}
+
+/// The report's text squeezed to single spaces, so words are found whatever
+/// layout pdftotext gives them.
+QString pageText(const QString &pdf)
+{
+    return pdfpage::text(pdf).simplified();
+}
+
+} // namespace
+
+class tst_JvdReport : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void pdfText();
+    void pdfPicture();
+    void png();
+    void colourOrderInLegend();
+    void options_data();
+    void options();
+    void unreadableFileLeftOut();
+    void nothingReadable();
+    void wrongUsage_data();
+    void wrongUsage();
+    void cutShortKeepsOldFile();
+    void unwritableFolder();
+    void withoutDisplay();
+
+private:
+    /// Makes a report and reads its first page back as a picture.
+    QImage picture(const QStringList &arguments, const QString &name);
+    Scale scaleFor(const QStringList &files, const QString &extension);
+
+    std::unique_ptr<QTemporaryDir> dir;
+};
+
+void tst_JvdReport::initTestCase()
+{
+    const QString missing = pdfpage::missingTools();
+    if (!missing.isEmpty() || QStandardPaths::findExecutable(QStringLiteral("pdfimages")).isEmpty())
+        QSKIP("poppler tools missing; scripts/setup.sh installs them");
+    QDir().mkpath(QStringLiteral(JORVEL_ARTIFACTS_DIR));
+}
+
+void tst_JvdReport::init()
+{
+    // Each test its own folder, so it sees only the files it made.
+    dir = std::make_unique<QTemporaryDir>();
+    QVERIFY2(dir->isValid(), qPrintable(dir->errorString()));
+}
+
+QImage tst_JvdReport::picture(const QStringList &arguments, const QString &name)
+{
+    const QString out = dir->filePath(name);
+    const jvdtest::Result r = run(cmdReport, QStringList{QStringLiteral("report")} + arguments
+                                                 + QStringList{QStringLiteral("-o"), out});
+    if (r.code != 0 || !r.err.isEmpty()) {
+        qWarning() << "report failed:" << r.code << r.err;
+        return QImage();
+    }
+    QFile::copy(out, QStringLiteral(JORVEL_ARTIFACTS_DIR "/") + name);
+    if (name.endsWith(QLatin1String(".png")))
+        return QImage(out).convertToFormat(QImage::Format_RGB32);
+    return pdfpage::render(out, renderDpi);
+}
+
+Scale tst_JvdReport::scaleFor(const QStringList &files, const QString &extension)
+{
+    Scale scale;
+    const QImage page = picture(files + QStringList{QStringLiteral("--cursors"), QStringLiteral("50,450")},
+                                QStringLiteral("scale.") + extension);
+    const QVector<VerticalLine> lines = cursorLines(page);
+    if (lines.size() != 2) {
+        qWarning() << "the page with cursors at 50 and 450 shows" << lines.size() << "cursor lines";
+        return scale;
+    }
+    scale.x50 = lines[0].x;
+    scale.x450 = lines[1].x;
+    scale.top = lines[0].top;
+    scale.bottom = lines[0].bottom;
+    return scale;
+}
+
+void tst_JvdReport::pdfText()
+{
+    const QString out = dir->filePath(QStringLiteral("three.pdf"));
+    const QDate before = QDate::currentDate();
+    const jvdtest::Result r = run(cmdReport, {QStringLiteral("report"), sample("short-135m.jvd"), sample("open-420m.jvd"),
+                                              sample("resistive-880m.jvd"), QStringLiteral("-o"), out});
+    const QDate after = QDate::currentDate();
+    QCOMPARE(r.err, QString());
+    QCOMPARE(r.code, 0);
+    QCOMPARE(r.out, QString());
+    QFile::copy(out, QStringLiteral(JORVEL_ARTIFACTS_DIR "/report-three.pdf"));
+
+    const pdfpage::Info info = pdfpage::info(out);
+    QCOMPARE(info.pages, 1);
+    QVERIFY2(std::abs(info.size.width() - 842) < 1 && std::abs(info.size.height() - 595) < 1,
+             qPrintable(QStringLiteral("%1 x %2 pt").arg(info.size.width()).arg(info.size.height())));
+    // Lines stay lines: no picture of the plot is embedded.
+    QCOMPARE(imagesIn(out), QStringList());
+
+    const QString text = pageText(out);
+    const QStringList wanted = {
+        QStringLiteral("Pump house supply short at 135 m"),               // the first file's title
+        QStringLiteral("133.9 m / 439.4 ft"), QStringLiteral("Vp 0.62"),  // its cursors at its Vp
+        QStringLiteral("Short"), QStringLiteral("samples 8 and 44"),
+        QStringLiteral("short-135m.jvd"), QStringLiteral("open-420m.jvd"), QStringLiteral("resistive-880m.jvd"),
+        QStringLiteral("sample"), QStringLiteral("distance from cursor 1 (m)"),
+    };
+    for (const QString &words : wanted)
+        QVERIFY2(text.contains(words), qPrintable(QStringLiteral("'%1' not in: %2").arg(words, text)));
+    QVERIFY2(text.contains(before.toString(Qt::ISODate)) || text.contains(after.toString(Qt::ISODate)),
+             qPrintable(text));
+}
+
+void tst_JvdReport::pdfPicture()
+{
+    const QStringList files = {sample("short-135m.jvd"), sample("open-420m.jvd"), sample("resistive-880m.jvd")};
+    const Scale scale = scaleFor(files, QStringLiteral("pdf"));
+    QVERIFY2(scale.x450 - scale.x50 > 400, "cursor lines at 50 and 450 not found far enough apart");
+    const QImage page = picture(files, QStringLiteral("stored.pdf"));
+    QVERIFY(!page.isNull());
+
+    // The cursor lines at the first file's stored samples, 8 and 44.
+    const QVector<VerticalLine> lines = cursorLines(page);
+    QCOMPARE(lines.size(), 2);
+    QVERIFY2(std::abs(lines[0].x - scale.x(8)) <= 2.0, qPrintable(QString::number(lines[0].x - scale.x(8))));
+    QVERIFY2(std::abs(lines[1].x - scale.x(44)) <= 2.0, qPrintable(QString::number(lines[1].x - scale.x(44))));
+
+    // Red, blue and green in file order: the short's dip is the lowest line at
+    // sample 45, the open's peak the highest at 113, the far end's at 300.
+    const QVector<QColor> traces = {Qt::red, Qt::blue, Qt::green};
+    for (const QColor &colour : traces)
+        QVERIFY2(countColour(page, colour) > 200, qPrintable(colour.name()));
+    QCOMPARE(extremeColour(page, scale, 45, false, traces), QColor(Qt::red));
+    QCOMPARE(extremeColour(page, scale, 113, true, traces), QColor(Qt::blue));
+    QCOMPARE(extremeColour(page, scale, 300, true, traces), QColor(Qt::green));
+}
+
+void tst_JvdReport::png()
+{
+    const QStringList files = {sample("deadshort-610m.jvd"), sample("good-1450m.jvd")};
+    const Scale scale = scaleFor(files, QStringLiteral("png"));
+    QVERIFY2(scale.x450 - scale.x50 > 1000, "cursor lines at 50 and 450 not found far enough apart");
+    const QImage page = picture(files, QStringLiteral("stored.png"));
+    QVERIFY(!page.isNull());
+    QVERIFY2(page.width() >= 1600, qPrintable(QString::number(page.width())));
+    QCOMPARE(page.size(), QSize(2338, 1654));
+
+    const QVector<VerticalLine> lines = cursorLines(page);
+    QCOMPARE(lines.size(), 2);
+    QVERIFY2(std::abs(lines[0].x - scale.x(8)) <= 3.0, qPrintable(QString::number(lines[0].x - scale.x(8))));
+    QVERIFY2(std::abs(lines[1].x - scale.x(190)) <= 3.0, qPrintable(QString::number(lines[1].x - scale.x(190))));
+
+    const QVector<QColor> traces = {Qt::red, Qt::blue};
+    QCOMPARE(extremeColour(page, scale, 192, false, traces), QColor(Qt::red));
+    QCOMPARE(extremeColour(page, scale, 377, true, traces), QColor(Qt::blue));
+}
+
+void tst_JvdReport::colourOrderInLegend()
+{
+    // Nine files: the window's seven colours, then gray for the rest.
+    QStringList files;
+    for (const char *name : {"open-420m.jvd", "short-135m.jvd", "resistive-880m.jvd", "good-1450m.jvd",
+                             "deadshort-610m.jvd"})
+        files << sample(name);
+    files << files.mid(0, 4);
+    const Scale scale = scaleFor(files, QStringLiteral("png"));
+    QVERIFY(scale.bottom > scale.top);
+    const QImage page = picture(files, QStringLiteral("nine.png"));
+    QVERIFY(!page.isNull());
+    const QVector<QColor> palette = {Qt::red, Qt::blue, Qt::green, Qt::black, Qt::cyan,
+                                     Qt::magenta, Qt::darkYellow, Qt::gray};
+    const QVector<QColor> swatches = legendSwatches(page, scale, palette);
+    QStringList names;
+    for (const QColor &colour : swatches)
+        names << colour.name();
+    // The last two share gray, so their swatches read as one; below the
+    // legend the plot goes on.
+    QCOMPARE(names.mid(0, 8).join(QLatin1Char(' ')),
+             QStringLiteral("#ff0000 #0000ff #00ff00 #000000 #00ffff #ff00ff #808000 #a0a0a4"));
+}
+
+void tst_JvdReport::options_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QStringList>("wanted");
+    QTest::newRow("title") << QStringList{QStringLiteral("--title"), QStringLiteral("Cable 7, after repair")}
+                           << QStringList{QStringLiteral("Cable 7, after repair"), QStringLiteral("133.9 m / 439.4 ft")};
+    QTest::newRow("cursors") << QStringList{QStringLiteral("--cursors"), QStringLiteral("100,400")}
+                             << QStringList{QStringLiteral("samples 100 and 400"),
+                                            QStringLiteral("1116.0 m / 3661.6 ft"),
+                                            QStringLiteral("Pump house supply short at 135 m")};
+    QTest::newRow("cursors in reverse and vp")
+        << QStringList{QStringLiteral("--cursors"), QStringLiteral("400, 100"), QStringLiteral("--vp"),
+                       QStringLiteral("0.5")}
+        << QStringList{QStringLiteral("samples 400 and 100"), QStringLiteral("-900.0 m / -2952.9 ft"),
+                       QStringLiteral("Vp 0.5")};
+}
+
+void tst_JvdReport::options()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QStringList, wanted);
+    const QString out = dir->filePath(QStringLiteral("options.pdf"));
+    const jvdtest::Result r = run(cmdReport, QStringList{QStringLiteral("report"), sample("short-135m.jvd"),
+                                                         QStringLiteral("-o"), out} + options);
+    QCOMPARE(r.err, QString());
+    QCOMPARE(r.code, 0);
+    const QString text = pageText(out);
+    for (const QString &words : wanted)
+        QVERIFY2(text.contains(words), qPrintable(QStringLiteral("'%1' not in: %2").arg(words, text)));
+}
+
+void tst_JvdReport::unreadableFileLeftOut()
+{
+    const QString bad = dir->filePath(QStringLiteral("notes.jvd"));
+    QVERIFY(jvdtest::writeFile(bad, "a note, not a waveform\n"));
+    const QString out = dir->filePath(QStringLiteral("partial.pdf"));
+    const jvdtest::Result r = run(cmdReport, {QStringLiteral("report"), bad, sample("short-135m.jvd"),
+                                              sample("open-420m.jvd"), QStringLiteral("-o"), out});
+    QCOMPARE(r.code, 1);
+    QCOMPARE(r.err.count(QLatin1Char('\n')), 1);
+    QVERIFY2(r.err.startsWith(QStringLiteral("jvd: ")) && r.err.contains(QDir::toNativeSeparators(bad)),
+             qPrintable(r.err));
+
+    // The page is made of the others, the first readable file leading.
+    const QString text = pageText(out);
+    for (const char *words : {"short-135m.jvd", "open-420m.jvd", "Pump house supply short at 135 m", "133.9 m"})
+        QVERIFY2(text.contains(QLatin1String(words)), qPrintable(text));
+    QVERIFY2(!text.contains(QStringLiteral("notes.jvd")), qPrintable(text));
+}
+
+void tst_JvdReport::nothingReadable()
+{
+    const QString out = dir->filePath(QStringLiteral("none.pdf"));
+    const jvdtest::Result r = run(cmdReport, {QStringLiteral("report"), dir->filePath(QStringLiteral("missing.jvd")),
+                                              QStringLiteral("-o"), out});
+    QCOMPARE(r.code, 1);
+    QCOMPARE(r.err.count(QLatin1Char('\n')), 2);
+    QVERIFY2(r.err.contains(QStringLiteral("missing.jvd")) && r.err.contains(QDir::toNativeSeparators(out)),
+             qPrintable(r.err));
+    QVERIFY(!QFile::exists(out));
+}
+
+void tst_JvdReport::wrongUsage_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("out");
+    const QString file = sample("open-420m.jvd");
+    QTest::newRow("text file") << QStringList{file, QStringLiteral("-o")} << "report.txt";
+    QTest::newRow("no extension") << QStringList{file, QStringLiteral("-o")} << "report";
+    QTest::newRow("pdf inside the name") << QStringList{file, QStringLiteral("-o")} << "report.pdf.svg";
+    QTest::newRow("no output") << QStringList{file} << "";
+    QTest::newRow("no file") << QStringList{QStringLiteral("-o")} << "report.pdf";
+    QTest::newRow("cursors with a semicolon")
+        << QStringList{file, QStringLiteral("--cursors"), QStringLiteral("8;44"), QStringLiteral("-o")} << "report.pdf";
+    QTest::newRow("one cursor") << QStringList{file, QStringLiteral("--cursors"), QStringLiteral("8"),
+                                               QStringLiteral("-o")} << "report.pdf";
+    QTest::newRow("vp above 1") << QStringList{file, QStringLiteral("--vp"), QStringLiteral("1.5"),
+                                               QStringLiteral("-o")} << "report.pdf";
+    QTest::newRow("unknown option") << QStringList{file, QStringLiteral("--json"), QStringLiteral("-o")}
+                                    << "report.pdf";
+}
+
+void tst_JvdReport::wrongUsage()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, out);
+    QStringList words = QStringList{QStringLiteral("report")} + arguments;
+    if (!out.isEmpty())
+        words << dir->filePath(out);
+    const jvdtest::Result r = run(cmdReport, words);
+    QCOMPARE(r.code, 2);
+    QCOMPARE(r.out, QString());
+    const QStringList lines = r.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 2);
+    QVERIFY2(lines[0].startsWith(QStringLiteral("jvd: ")), qPrintable(r.err));
+    QVERIFY2(lines[1].startsWith(QStringLiteral("usage: jvd report FILE... -o OUT")), qPrintable(r.err));
+    QCOMPARE(QDir(dir->path()).entryList(QDir::Files), QStringList());
+}
+
+void tst_JvdReport::cutShortKeepsOldFile()
+{
+    // A file-size limit cuts the page short: the old file stays as it was and
+    // no part-written file is left beside it.
+    const QString out = dir->filePath(QStringLiteral("kept.pdf"));
+    const QByteArray old("an earlier report\n");
+    QVERIFY(jvdtest::writeFile(out, old));
+    jvdtest::Result r;
+    {
+        FileSizeLimit limit(4096);
+        QVERIFY2(limit.isActive(), qPrintable(limit.errorString()));
+        r = run(cmdReport, {QStringLiteral("report"), sample("short-135m.jvd"), QStringLiteral("-o"), out});
+    }
+    QCOMPARE(r.code, 1);
+    QVERIFY2(r.err.startsWith(QStringLiteral("jvd: ")) && r.err.contains(QDir::toNativeSeparators(out)),
+             qPrintable(r.err));
+    QCOMPARE(jvdtest::readFile(out), old);
+    QCOMPARE(QDir(dir->path()).entryList(QDir::Files), QStringList{QStringLiteral("kept.pdf")});
+
+    // Without the limit the same command replaces it with a whole page.
+    r = run(cmdReport, {QStringLiteral("report"), sample("short-135m.jvd"), QStringLiteral("-o"), out});
+    QCOMPARE(r.code, 0);
+    QCOMPARE(pdfpage::info(out).pages, 1);
+}
+
+void tst_JvdReport::unwritableFolder()
+{
+    const QString out = dir->filePath(QStringLiteral("no such folder/report.png"));
+    const jvdtest::Result r = run(cmdReport, {QStringLiteral("report"), sample("short-135m.jvd"), QStringLiteral("-o"), out});
+    QCOMPARE(r.code, 1);
+    QCOMPARE(r.err.count(QLatin1Char('\n')), 1);
+    QVERIFY2(r.err.contains(QDir::toNativeSeparators(out)), qPrintable(r.err));
+    QVERIFY(!QFile::exists(out));
+}
+
+void tst_JvdReport::withoutDisplay()
+{
+    // The program itself, with no display and no platform chosen: it draws
+    // the page all the same.
+    const QString out = dir->filePath(QStringLiteral("headless.png"));
+    QProcess jvd;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        environment.remove(QLatin1String(name));
+    jvd.setProcessEnvironment(environment);
+    jvd.start(QStringLiteral(JVD_BINARY), {QStringLiteral("report"), sample("open-420m.jvd"), QStringLiteral("-o"), out});
+    QVERIFY(jvd.waitForFinished(60000));
+    QCOMPARE(jvd.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(jvd.exitCode(), 0);
+    const QImage page(out);
+    QCOMPARE(page.size(), QSize(2338, 1654));
+    QVERIFY(countColour(page.convertToFormat(QImage::Format_RGB32), Qt::red) > 500);
+}
+
+QTEST_MAIN(tst_JvdReport)
+#include "tst_jvdreport.moc"
