@@ -6,6 +6,7 @@
 #include "jv_cursors.h"
 #include "jv_data.h"
 #include "jvdataset.h"
+#include "manuallocation.h"
 #include "measurement.h"
 #include "pageprinter.h"
 #include "portmenu.h"
@@ -13,9 +14,10 @@
 
 #include <QActionGroup>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDialog>
-#include <QFileInfo>
+#include <QDir>
 #include <QLabel>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -403,7 +405,8 @@ void JV_MainWindow::aboutJV()
 
 void JV_MainWindow::openManual()
 {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(QStringLiteral("Jorvel_Manual.doc")).absoluteFilePath()));
+    QDesktopServices::openUrl(QUrl::fromLocalFile(manuallocation::locate(
+        QDir::currentPath(), QCoreApplication::applicationDirPath(), QStringLiteral(JORVEL_SOURCE_MANUAL))));
 }
 
 // Zoom and scrolling

@@ -1,4 +1,5 @@
 #include "jv_mainwindow.h"
+#include "manuallocation.h"
 #include "modalcatcher.h"
 
 #include <QAction>
@@ -7,6 +8,8 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QHash>
 #include <QLabel>
 #include <QPointer>
 #include <QRegularExpression>
@@ -41,8 +44,10 @@ private slots:
     void aboutBoxLines_data();
     void aboutBoxLines();
     void manualLinkIsOnMakersSite();
-    void manualOpensDocumentInWorkingDirectory_data();
-    void manualOpensDocumentInWorkingDirectory();
+    void manualLocation_data();
+    void manualLocation();
+    void manualOpens_data();
+    void manualOpens();
 
 private:
     struct Line
@@ -198,36 +203,109 @@ void tst_HelpMenu::manualLinkIsOnMakersSite()
     QVERIFY2(credit != maker && credit != manual, "the credit line repeats another line's link");
 }
 
-void tst_HelpMenu::manualOpensDocumentInWorkingDirectory_data()
+namespace {
+
+bool writeFile(const QString &path, const QByteArray &bytes = "manual")
 {
-    QTest::addColumn<bool>("documentThere");
-    QTest::newRow("no document") << false;
-    QTest::newRow("document there") << true;
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        return false;
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
-void tst_HelpMenu::manualOpensDocumentInWorkingDirectory()
+// Where an installation puts the manual, seen from the program's folder.
+const char installedManual[] = "/../share/doc/jorvel/manual/index.html";
+
+}
+
+void tst_HelpMenu::manualLocation_data()
 {
-    QFETCH(bool, documentThere);
+    QTest::addColumn<QStringList>("present");   // of "document", "installed", "source"
+    QTest::addColumn<QString>("opened");
+
+    QTest::newRow("the document first") << QStringList({"document", "installed", "source"}) << "document";
+    QTest::newRow("then the installed manual") << QStringList({"installed", "source"}) << "installed";
+    QTest::newRow("then the source tree's") << QStringList({"source"}) << "source";
+    QTest::newRow("a folder named like the document")
+        << QStringList({"document folder", "installed"}) << "installed";
+    QTest::newRow("none: the document as before") << QStringList() << "document";
+}
+
+void tst_HelpMenu::manualLocation()
+{
+    QFETCH(QStringList, present);
+    QFETCH(QString, opened);
+
+    QTemporaryDir root;
+    QVERIFY2(root.isValid(), qPrintable(root.errorString()));
+    const QString work = root.path() + QStringLiteral("/work");
+    const QString program = root.path() + QStringLiteral("/bin");
+    QVERIFY(QDir().mkpath(work) && QDir().mkpath(program));
+    const QHash<QString, QString> paths = {
+        {QStringLiteral("document"), work + QStringLiteral("/Jorvel_Manual.doc")},
+        {QStringLiteral("installed"), root.path() + QStringLiteral("/share/doc/jorvel/manual/index.html")},
+        {QStringLiteral("source"), root.path() + QStringLiteral("/src/docs/manual/index.html")},
+    };
+    for (const QString &which : present) {
+        if (which == QLatin1String("document folder"))
+            QVERIFY(QDir().mkpath(paths.value(QStringLiteral("document"))));
+        else
+            QVERIFY2(writeFile(paths.value(which)), qPrintable(paths.value(which)));
+    }
+
+    QCOMPARE(manuallocation::locate(work, program, paths.value(QStringLiteral("source"))), paths.value(opened));
+}
+
+void tst_HelpMenu::manualOpens_data()
+{
+    QTest::addColumn<bool>("document");
+    QTest::addColumn<bool>("installed");
+    QTest::addColumn<QString>("opened");
+
+    QTest::newRow("document in the working directory") << true << true << "document";
+    QTest::newRow("installed manual") << false << true << "installed";
+    QTest::newRow("manual in the source tree") << false << false << "source";
+}
+
+// "Software Manual" hands the desktop one file URL and shows nothing itself.
+void tst_HelpMenu::manualOpens()
+{
+    QFETCH(bool, document);
+    QFETCH(bool, installed);
+    QFETCH(QString, opened);
 
     QTemporaryDir work;
     QVERIFY2(work.isValid(), qPrintable(work.errorString()));
-    const QString manual = QFileInfo(work.path()).canonicalFilePath() + QStringLiteral("/Jorvel_Manual.doc");
-    if (documentThere) {
-        QFile document(manual);
-        QVERIFY2(document.open(QIODevice::WriteOnly), qPrintable(document.errorString()));
-        document.write("manual");
-    }
+    const QString documentPath = QFileInfo(work.path()).canonicalFilePath() + QStringLiteral("/Jorvel_Manual.doc");
+    if (document)
+        QVERIFY(writeFile(documentPath));
+    // The installed manual is made beside this test program, as it would lie
+    // beside an installed jorvel, and taken away afterwards.
+    const QString installedPath =
+        QDir::cleanPath(QCoreApplication::applicationDirPath() + QLatin1String(installedManual));
+    QFile::remove(installedPath);
+    if (installed)
+        QVERIFY2(writeFile(installedPath), qPrintable(installedPath));
+    const QString sourcePath = QStringLiteral(JORVEL_SOURCE_MANUAL);
+    QVERIFY2(QFileInfo(sourcePath).isFile(), qPrintable(sourcePath + " is missing"));
+    const QHash<QString, QString> paths = {{QStringLiteral("document"), documentPath},
+                                           {QStringLiteral("installed"), installedPath},
+                                           {QStringLiteral("source"), sourcePath}};
 
-    // Back to the old directory and the real desktop whatever happens below.
+    // Back to the old directory, the real desktop and no installed manual whatever happens below.
     struct Restore
     {
         QString directory = QDir::currentPath();
+        QString installed;
         ~Restore()
         {
             QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
             QDir::setCurrent(directory);
+            QFile::remove(installed);
+            QDir().rmpath(QFileInfo(installed).absolutePath());
         }
     } restore;
+    restore.installed = installedPath;
     QVERIFY(QDir::setCurrent(work.path()));
     UrlRecorder desktop;
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &desktop, "openUrl");
@@ -238,7 +316,7 @@ void tst_HelpMenu::manualOpensDocumentInWorkingDirectory()
     QTest::qWait(300);
 
     QCOMPARE(desktop.urls.size(), 1);
-    QCOMPARE(desktop.urls.first(), QUrl::fromLocalFile(manual));
+    QCOMPARE(desktop.urls.first(), QUrl::fromLocalFile(paths.value(opened)));
     QVERIFY2(catcher.seen() == 0, qPrintable(QStringLiteral("the program showed: ") + catcher.texts.join(", ")));
     for (QWidget *widget : QApplication::topLevelWidgets()) {
         QVERIFY2(widget == window.get() || !widget->isVisible(),
