@@ -70,7 +70,6 @@ private slots:
     void horzScrollBarChanged(int value);
     void vertScrollBarChanged(int value);
     void setTitle(QString);
-    void clearInstrument();
 
 public slots:
     void updateVelocity(double);
@@ -89,6 +88,8 @@ private:
     void restoreUnit();
     void storeUnit();
     void message(const QString &text);
+    /// "Clear JV Memory": asks, and clears the instrument only on Clear.
+    void clearInstrument();
 
     JV_Cursors *cursors = nullptr;
     Ui::JV_MainWindow *ui;
