@@ -45,7 +45,6 @@ Fetcher::Stop Fetcher::run(const QList<fetchplan::Slot> &registers, const QStrin
     QTimer::singleShot(0, this, &Fetcher::startNext);
     running.exec();
     interruptPoll.stop();
-    loop = nullptr;
     return stop;
 }
 
