@@ -1,5 +1,7 @@
 #include "cli.h"
 
+#include "argparse.h"
+
 #include "commands.h"
 #include "jvdfile.h"
 #include "measurement.h"
@@ -58,6 +60,26 @@ double storedVp(const recordcodec::DecodedRecord &record)
     // The window holds the stored count as signed 16 bits and reads the box's
     // text back, so the figures here go through the same text.
     return measurement::vpText(qint16(record.velocity())).toDouble();
+}
+
+std::optional<int> loadSingleWaveform(const QCommandLineParser &parser, const QString &vpOption,
+                                      const CommandHelp &help, Waveform *waveform, double *vp,
+                                      QTextStream &err)
+{
+    const QStringList files = parser.positionalArguments();
+    if (files.size() != 1)
+        return usageError(help, QCoreApplication::translate("jvd", "give exactly one waveform file"), err);
+    const bool vpGiven = parser.isSet(vpOption);
+    if (vpGiven) {
+        QString reason;
+        if (!parseVp(parser.value(vpOption), vp, &reason))
+            return usageError(help, reason, err);
+    }
+    if (!loadWaveform(files.first(), waveform, err))
+        return ExitFileError;
+    if (!vpGiven)
+        *vp = storedVp(waveform->record);
+    return std::nullopt;
 }
 
 } // namespace cli

@@ -51,6 +51,13 @@ bool loadWaveform(const QString &path, Waveform *waveform, QTextStream &err);
 /// The Vp the velocity box shows when Reset Vp takes it from this record.
 double storedVp(const recordcodec::DecodedRecord &record);
 
+/// The one waveform file of a command that takes exactly one, with the Vp to
+/// measure it at: --vp when given, else the file's own. Returns the exit code
+/// when the command must stop (a wrong word count or Vp, a bad file).
+std::optional<int> loadSingleWaveform(const QCommandLineParser &parser, const QString &vpOption,
+                                      const CommandHelp &help, Waveform *waveform, double *vp,
+                                      QTextStream &err);
+
 } // namespace cli
 
 #endif

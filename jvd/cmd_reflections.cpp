@@ -1,4 +1,3 @@
-#include "argparse.h"
 #include "cli.h"
 #include "commands.h"
 #include "measurement.h"
@@ -119,21 +118,11 @@ int cmdReflections(const QStringList &arguments, QTextStream &out, QTextStream &
     const cli::CommandHelp usage = help();
     if (const auto stop = cli::parse(parser, arguments, usage, out, err))
         return *stop;
-    const QStringList files = parser.positionalArguments();
-    if (files.size() != 1)
-        return cli::usageError(usage, tr("give exactly one waveform file"), err);
-    double vp = 0.0;
-    if (parser.isSet(vpOption)) {
-        QString reason;
-        if (!parseVp(parser.value(vpOption), &vp, &reason))
-            return cli::usageError(usage, reason, err);
-    }
-
     cli::Waveform waveform;
-    if (!cli::loadWaveform(files.first(), &waveform, err))
-        return ExitFileError;
-    if (!parser.isSet(vpOption))
-        vp = cli::storedVp(waveform.record);
+    double vp = 0.0;
+    if (const auto stop = cli::loadSingleWaveform(parser, vpOption.names().constFirst(), usage,
+                                                  &waveform, &vp, err))
+        return *stop;
     const QVector<Line> lines = describe(reflections::findEvents(waveform.record.samples), vp);
     if (parser.isSet(jsonOption))
         out << QString::fromUtf8(QJsonDocument(toJson(QDir::toNativeSeparators(waveform.path), vp, lines)).toJson());
