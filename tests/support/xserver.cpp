@@ -49,7 +49,8 @@ bool XServer::start(int dpi, QSize screen, QString *why)
         if (out.trimmed() == QByteArray::number(number)
             && run(QStringLiteral("xdpyinfo"), {}, &info)
             && info.contains(QRegularExpression(QStringLiteral("dimensions:\\s+%1 pixels").arg(size)))
-            && info.contains(QRegularExpression(QStringLiteral("resolution:\\s+%1x%1 dots").arg(dpi))))
+            && info.contains(QRegularExpression(QStringLiteral("resolution:\\s+%1x%1 dots").arg(dpi)))
+            && setResolution(dpi))
             return true;
         *why = QString::fromLocal8Bit(server.readAllStandardError());
         stop();
@@ -57,6 +58,20 @@ bool XServer::start(int dpi, QSize screen, QString *why)
     displayName.clear();
     *why = QStringLiteral("no Xvfb came up: ") + *why;
     return false;
+}
+
+bool XServer::setResolution(int dpi)
+{
+    // A desktop tells its programs the resolution through this resource as
+    // well; Qt 6 takes the scale from it alone.
+    QProcess xrdb;
+    xrdb.setProcessEnvironment(environment());
+    xrdb.start(QStringLiteral("xrdb"), {QStringLiteral("-merge")});
+    if (!xrdb.waitForStarted(10000))
+        return false;
+    xrdb.write(QStringLiteral("Xft.dpi: %1\n").arg(dpi).toLatin1());
+    xrdb.closeWriteChannel();
+    return xrdb.waitForFinished(20000) && xrdb.exitStatus() == QProcess::NormalExit && xrdb.exitCode() == 0;
 }
 
 void XServer::stop()

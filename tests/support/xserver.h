@@ -18,8 +18,9 @@ public:
     XServer();
     ~XServer();
 
-    /// Starts Xvfb with one screen of `screen` pixels at `dpi` dots per inch;
-    /// false, with the reason in `why`, when it does not come up.
+    /// Starts Xvfb with one screen of `screen` pixels at `dpi` dots per inch,
+    /// told to programs as the X resource Xft.dpi too; false, with the reason
+    /// in `why`, when it does not come up.
     bool start(int dpi, QSize screen, QString *why);
     QString display() const { return displayName; }
 
@@ -39,6 +40,7 @@ public:
     bool run(const QString &tool, const QStringList &arguments, QString *output = nullptr);
 
 private:
+    bool setResolution(int dpi);
     void stop();
 
     QProcess server;
