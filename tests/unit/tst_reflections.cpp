@@ -73,7 +73,7 @@ double loss(double metres) { return std::exp(-metres / 2600.0); }
 double riseAfter(double metres) { return 1.2 + metres / 700.0; }
 double decayAfter(double metres) { return 2.5 + metres / 260.0; }
 
-struct TraceSpec
+struct TraceShape
 {
     double noise = 110.0;
     quint64 seed = 1;
@@ -83,18 +83,18 @@ struct TraceSpec
 
 /// The trace without noise: a wandering baseline, the launch pulse with its
 /// ringing, and the echoes.
-QVector<double> cleanTrace(const TraceSpec &spec)
+QVector<double> cleanTrace(const TraceShape &shape)
 {
     QVector<double> y(recordLength);
     for (int k = 0; k < recordLength; ++k) {
         y[k] = 29800.0 + 150.0 * std::sin(0.9 + k / 47.0);
-        if (spec.launch) {
+        if (shape.launch) {
             y[k] += 28000.0 * pulse(k - launchSample, 1.2, 3.0);
             const double t = k - (launchSample + 4);
             if (t >= 0)
                 y[k] += 900.0 * std::exp(-t / 5.0) * std::sin(2.0 * pi * t / 4.5);
         }
-        for (const Echo &echo : spec.echoes) {
+        for (const Echo &echo : shape.echoes) {
             y[k] += echo.amplitude * loss(echo.metres)
                     * pulse(k - echo.start, riseAfter(echo.metres), decayAfter(echo.metres));
         }
@@ -102,13 +102,13 @@ QVector<double> cleanTrace(const TraceSpec &spec)
     return y;
 }
 
-QVector<quint16> trace(const TraceSpec &spec)
+QVector<quint16> trace(const TraceShape &shape)
 {
-    Noise noise(spec.seed);
-    const QVector<double> clean = cleanTrace(spec);
+    Noise noise(shape.seed);
+    const QVector<double> clean = cleanTrace(shape);
     QVector<quint16> samples(recordLength);
     for (int k = 0; k < recordLength; ++k)
-        samples[k] = quint16(std::clamp(std::round(clean[k] + spec.noise * noise.gauss()), 0.0, 65535.0));
+        samples[k] = quint16(std::clamp(std::round(clean[k] + shape.noise * noise.gauss()), 0.0, 65535.0));
     return samples;
 }
 
@@ -308,11 +308,11 @@ void tst_Reflections::synthetic()
 
     // Several seeds per row: a lucky draw must not carry a wrong algorithm.
     for (quint64 seed = 1; seed <= 12; ++seed) {
-        TraceSpec spec;
-        spec.noise = noise;
-        spec.seed = seed;
-        spec.echoes = echoes;
-        const QVector<Event> events = reflections::findEvents(trace(spec));
+        TraceShape shape;
+        shape.noise = noise;
+        shape.seed = seed;
+        shape.echoes = echoes;
+        const QVector<Event> events = reflections::findEvents(trace(shape));
         const QString found = QStringLiteral("seed %1: %2").arg(seed).arg(describe(events));
         QVERIFY2(events.size() == echoes.size() + 1, qPrintable(found));
         QVERIFY2(events.first().sample == launchSample, qPrintable(found));
@@ -333,11 +333,11 @@ void tst_Reflections::nothingWithoutLaunch_data()
     QTest::newRow("all zero") << QVector<quint16>(recordLength, 0);
     QTest::newRow("all full scale") << QVector<quint16>(recordLength, 65535);
     QTest::newRow("no samples") << QVector<quint16>();
-    TraceSpec noiseOnly;
+    TraceShape noiseOnly;
     noiseOnly.launch = false;
     noiseOnly.noise = 300;
     QTest::newRow("noise only") << trace(noiseOnly);
-    TraceSpec shortOnly = noiseOnly;
+    TraceShape shortOnly = noiseOnly;
     shortOnly.echoes = {{200, -16000, 500}};
     QTest::newRow("a dip but no launch") << trace(shortOnly);
 }
@@ -361,10 +361,10 @@ void tst_Reflections::launchOnlyAtAnyNoise()
     QFETCH(double, noise);
     // The launch pulse's decay and ringing are part of it, never a reflection.
     for (quint64 seed = 1; seed <= 25; ++seed) {
-        TraceSpec spec;
-        spec.noise = noise;
-        spec.seed = seed;
-        const QVector<Event> events = reflections::findEvents(trace(spec));
+        TraceShape shape;
+        shape.noise = noise;
+        shape.seed = seed;
+        const QVector<Event> events = reflections::findEvents(trace(shape));
         QVERIFY2(events.size() == 1 && events.first().sample == launchSample,
                  qPrintable(QStringLiteral("seed %1: %2").arg(seed).arg(describe(events))));
     }
@@ -377,14 +377,14 @@ void tst_Reflections::lossShrinksEchoes()
     double previous = 2.0;
     for (const double metres : {200.0, 600.0, 1000.0, 1400.0, 1800.0}) {
         const int start = launchSample + int(std::lround(metres / (6.0 * 0.66)));
-        TraceSpec spec;
-        spec.seed = quint64(metres);
-        spec.echoes = {{start, 24000, metres}};
-        const QVector<Event> events = reflections::findEvents(trace(spec));
+        TraceShape shape;
+        shape.seed = quint64(metres);
+        shape.echoes = {{start, 24000, metres}};
+        const QVector<Event> events = reflections::findEvents(trace(shape));
         const QString found = QStringLiteral("%1 m: %2").arg(metres).arg(describe(events));
         QVERIFY2(events.size() == 2, qPrintable(found));
         QVERIFY2(std::abs(events[1].sample - start) <= 1, qPrintable(found));
-        const double size = expectedSize(spec.echoes.first());
+        const double size = expectedSize(shape.echoes.first());
         QVERIFY2(std::abs(events[1].size - size) < 0.03, qPrintable(found + QStringLiteral(", size wanted %1").arg(size)));
         QVERIFY2(events[1].size < previous, qPrintable(found));
         previous = events[1].size;
@@ -402,10 +402,10 @@ void tst_Reflections::noiseEstimate()
 {
     QFETCH(double, noise);
     // The pulses and the wander are there, yet the estimate is the noise's.
-    TraceSpec spec;
-    spec.noise = noise;
-    spec.echoes = {{150, 20000, 500}, {300, -15000, 1000}};
-    const QVector<quint16> samples = trace(spec);
+    TraceShape shape;
+    shape.noise = noise;
+    shape.echoes = {{150, 20000, 500}, {300, -15000, 1000}};
+    const QVector<quint16> samples = trace(shape);
     const QVector<double> values(samples.begin(), samples.end());
     const double estimate = reflections::estimateNoise(values);
     QVERIFY2(std::abs(estimate / noise - 1.0) < 0.15, qPrintable(QString::number(estimate)));
@@ -413,15 +413,15 @@ void tst_Reflections::noiseEstimate()
 
 void tst_Reflections::baselineFollowsWander()
 {
-    TraceSpec spec;
-    spec.noise = 110;
-    spec.echoes = {{150, 20000, 500}, {300, -15000, 1000}};
-    const QVector<quint16> samples = trace(spec);
+    TraceShape shape;
+    shape.noise = 110;
+    shape.echoes = {{150, 20000, 500}, {300, -15000, 1000}};
+    const QVector<quint16> samples = trace(shape);
     const QVector<double> values(samples.begin(), samples.end());
     const QVector<double> baseline = reflections::estimateBaseline(values, reflections::estimateNoise(values));
     QCOMPARE(baseline.size(), recordLength);
     // Compared with the wandering level itself, under the pulses as well.
-    TraceSpec levelOnly;
+    TraceShape levelOnly;
     levelOnly.launch = false;
     levelOnly.noise = 0;
     const QVector<double> level = cleanTrace(levelOnly);
@@ -433,7 +433,7 @@ void tst_Reflections::baselineFollowsWander()
             where = k;
         }
     }
-    QVERIFY2(worst < 0.6 * spec.noise, qPrintable(QStringLiteral("off by %1 at sample %2").arg(worst).arg(where)));
+    QVERIFY2(worst < 0.6 * shape.noise, qPrintable(QStringLiteral("off by %1 at sample %2").arg(worst).arg(where)));
 }
 
 QTEST_GUILESS_MAIN(tst_Reflections)
