@@ -35,7 +35,12 @@ void customZoom::mouseMoveEvent(QMouseEvent *event)
 {
     if (rubberBand->isHidden())
         return;
-    rubberBand->setGeometry(QRect(origin, event->pos()).normalized());
+    // The band covers both corner pixels whichever way the drag goes. Built
+    // from the extremes rather than QRect::normalized(), which in Qt 6 keeps
+    // a reversed rectangle's width and so drops a row and column of it.
+    const QPoint to = event->pos();
+    rubberBand->setGeometry(QRect(QPoint(qMin(origin.x(), to.x()), qMin(origin.y(), to.y())),
+                                  QPoint(qMax(origin.x(), to.x()), qMax(origin.y(), to.y()))));
 }
 
 void customZoom::mouseReleaseEvent(QMouseEvent *)
