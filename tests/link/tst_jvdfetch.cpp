@@ -354,16 +354,9 @@ void tst_JvdFetch::portGoneForGoodStopsTheRun()
     QVERIFY2(startSimulator(), qPrintable(startError));
     const QString port = sim->portPath();
     const QString archive = work->filePath(QStringLiteral("archive"));
-    // The instrument goes away, and its device with it, once the second
-    // register has been asked for.
-    QTimer unplug;
-    connect(&unplug, &QTimer::timeout, this, [&] {
-        if (sim->commands().size() >= 2) {
-            unplug.stop();
-            sim->stop();
-        }
-    });
-    unplug.start(10);
+    // The instrument goes away, and its device with it, when the second
+    // register is asked for.
+    QVERIFY(sim->control(QStringLiteral("fault nv 2 gone")));
 
     const Run run = fetch({"--port", port, "--nv", "1-4", "-o", archive});
 

@@ -45,10 +45,13 @@ bool parseReadFault(const std::vector<std::string> &w, size_t from, ReadFault &o
         return true;
     };
     ReadFault f;
-    if (kind == "none" || kind == "silent" || kind == "mono") {
+    if (kind == "none" || kind == "silent" || kind == "mono" || kind == "gone") {
         if (!need(0))
             return false;
-        f.kind = kind == "none" ? ReadFault::None : kind == "silent" ? ReadFault::Silent : ReadFault::Mono;
+        f.kind = kind == "none"     ? ReadFault::None
+               : kind == "silent"   ? ReadFault::Silent
+               : kind == "mono"     ? ReadFault::Mono
+                                    : ReadFault::Gone;
     } else if (kind == "cut" || kind == "hangup" || kind == "failfirst" || kind == "babble") {
         if (!need(1))
             return false;

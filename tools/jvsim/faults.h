@@ -9,7 +9,7 @@
 namespace jvsim {
 
 struct ReadFault {
-    enum Kind { None, Silent, Cut, Mono, FailFirst, Hangup, Synth, Babble } kind = None;
+    enum Kind { None, Silent, Cut, Mono, FailFirst, Hangup, Synth, Babble, Gone } kind = None;
     long a = 0; // cut/hangup/synth/babble length, failfirst count
     long b = 0; // synth count of the offset-2 byte
 };

@@ -312,6 +312,12 @@ void Simulator::onWireCommand(const WireCommand &c)
     case ReadFault::Silent:
         emitEvent("NOREPLY", "silent");
         break;
+    case ReadFault::Gone:
+        // Unplugged the moment the read arrives: no reply, and the simulator
+        // ends so its device goes away with it.
+        emitEvent("NOREPLY", "gone");
+        quit_ = true;
+        break;
     case ReadFault::FailFirst: {
         long &used = failFirstUsed(bank, c.reg);
         if (used < f.a) {
