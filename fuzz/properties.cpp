@@ -194,7 +194,7 @@ QString checkRoundTrip(const QByteArray &text, const QString &title)
     // The writer's line feed before the marker ends up in the record text;
     // a title of several lines would add its later lines to it.
     const bool plainLines = oneLineTitle && (text.isEmpty() || text.endsWith('\n'))
-                            && !text.contains('\r') && !text.contains(QByteArray(jvdfile::titleMarker));
+                            && !text.contains('\r') && !text.contains(jvdfile::titleMarker);
     if (plainLines && back.rawText != text + '\n')
         return QStringLiteral("record text of %1 bytes read back as %2 bytes, not with one line feed more")
             .arg(text.size()).arg(back.rawText.size());
@@ -354,13 +354,13 @@ QString checkReply(const QByteArray &reply)
 QString checkJvdFile(const QByteArray &bytes)
 {
     const jvdfile::Contents contents = jvdfile::parse(bytes);
-    if (contents.rawText.contains(QByteArray(jvdfile::titleMarker)))
+    if (contents.rawText.contains(jvdfile::titleMarker))
         return QStringLiteral("record text holds the title marker");
     if (contents.rawText.size() > bytes.size())
         return QStringLiteral("record text of %1 bytes from a file of %2").arg(contents.rawText.size()).arg(bytes.size());
 
     if (!bytes.contains('\r')) {
-        if (!bytes.contains(QByteArray(jvdfile::titleMarker)) && (contents.rawText != bytes || !contents.title.isEmpty()))
+        if (!bytes.contains(jvdfile::titleMarker) && (contents.rawText != bytes || !contents.title.isEmpty()))
             return QStringLiteral("a file without title line did not read whole into the record text");
         QByteArray crlf = bytes;
         crlf.replace("\n", "\r\n");

@@ -10,8 +10,6 @@
 
 namespace jvdfile {
 
-const char titleMarker[] = "<Title>";
-
 QByteArray fileBytes(const QByteArray &rawText, const QString &title)
 {
     QByteArray bytes = rawText;

@@ -11,7 +11,9 @@ class QIODevice;
 /// title in UTF-8.
 namespace jvdfile {
 
-extern const char titleMarker[];
+// Defined here so its length is known where it is used: Qt 6 searches a
+// QByteArray only for text whose length it can tell.
+inline constexpr char titleMarker[] = "<Title>";
 
 struct Contents
 {

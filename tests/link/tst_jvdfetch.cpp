@@ -99,7 +99,7 @@ QString differenceFromExport(const QString &file, const QString &exportFolder, c
     // The simulator exports the record text of its reply as the window keeps
     // it, so the files differ in their titles alone.
     const QByteArray bytes = readAll(file);
-    const QByteArray expectedBytes = exported.left(exported.indexOf(QByteArray(jvdfile::titleMarker)))
+    const QByteArray expectedBytes = exported.left(exported.indexOf(jvdfile::titleMarker))
                                      + jvdfile::titleMarker + jvdfile::startTitle().toUtf8();
     if (bytes != expectedBytes) {
         int at = 0;
