@@ -10,7 +10,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QTextStream>
 
 namespace {
@@ -57,26 +56,6 @@ cli::CommandHelp help()
                "  2    some registers failed, or the run stopped early because the port went away\n"
                "       or a file could not be written; also a wrong option\n"
                "  130  stopped by Ctrl-C\n")};
-}
-
-/// The command as typed, for running it again.
-QString commandLine(const QStringList &arguments)
-{
-    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_./:=,+@%-]+$"));
-    QStringList words{QStringLiteral("jvd")};
-    for (const QString &word : arguments) {
-        if (plain.match(word).hasMatch())
-            words.append(word);
-#ifdef Q_OS_WIN
-        else
-            words.append(QLatin1Char('"') + word + QLatin1Char('"'));
-#else
-        else
-            words.append(QLatin1Char('\'') + QString(word).replace(QLatin1String("'"), QLatin1String("'\\''"))
-                         + QLatin1Char('\''));
-#endif
-    }
-    return words.join(QLatin1Char(' '));
 }
 
 /// Every register of the option's ranges; false after reporting a bad one.
@@ -208,10 +187,10 @@ int runFetch(const QStringList &arguments, QTextStream &out, QTextStream &err, c
         QStringList again = arguments;
         again.removeAll(QStringLiteral("--force"));
         err << tr("To go on, run the command again without --force; it skips the files already in %1:\n  %2\n")
-                   .arg(shownFolder, commandLine(again));
+                   .arg(shownFolder, fetchplan::commandLine(again));
     } else {
         err << tr("To go on, run the same command again; it skips the files already in %1:\n  %2\n")
-                   .arg(shownFolder, commandLine(arguments));
+                   .arg(shownFolder, fetchplan::commandLine(arguments));
     }
     err.flush();
     return stop == Fetcher::Stop::Interrupted ? FetchInterrupted : FetchIncomplete;

@@ -65,4 +65,26 @@ QList<Slot> slotsOf(const QList<int> &nonVolatile, const QList<int> &volatileReg
     return result;
 }
 
+QString commandLine(const QStringList &arguments)
+{
+    // Anchored as a whole: a bare '$' would also match before a final line
+    // feed, and an unquoted line feed ends the command in the shell.
+    static const QRegularExpression plain(
+        QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z0-9_./:=,+@%-]+")));
+    QStringList words{QStringLiteral("jvd")};
+    for (const QString &word : arguments) {
+        if (plain.match(word).hasMatch())
+            words.append(word);
+#ifdef Q_OS_WIN
+        else
+            words.append(QLatin1Char('"') + word + QLatin1Char('"'));
+#else
+        else
+            words.append(QLatin1Char('\'') + QString(word).replace(QLatin1String("'"), QLatin1String("'\\''"))
+                         + QLatin1Char('\''));
+#endif
+    }
+    return words.join(QLatin1Char(' '));
+}
+
 } // namespace fetchplan

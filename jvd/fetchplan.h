@@ -3,6 +3,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 /// What `jvd fetch` asks the instrument for and where each waveform goes.
 namespace fetchplan {
@@ -33,6 +34,11 @@ QString slotName(const Slot &slot);
 /// Every register of the ranges once, volatile first (the instrument loses
 /// them when it is switched off), each memory in rising order.
 QList<Slot> slotsOf(const QList<int> &nonVolatile, const QList<int> &volatileRegisters);
+
+/// "jvd" and the arguments as one line to paste into a shell, which reads it
+/// back as the same words: each word holding more than plain characters is
+/// quoted (for a POSIX shell; for cmd.exe on Windows).
+QString commandLine(const QStringList &arguments);
 
 } // namespace fetchplan
 

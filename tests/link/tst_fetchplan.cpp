@@ -1,8 +1,10 @@
 // The plain pieces of `jvd fetch`: register ranges, file names, the order of
-// the registers, and the figures of its progress line.
+// the registers, the figures of its progress line, and the command it shows
+// for running it again.
 #include "fetchplan.h"
 #include "fetchprogress.h"
 
+#include <QProcess>
 #include <QtTest>
 
 using fetchplan::Memory;
@@ -24,6 +26,8 @@ private slots:
     void bar();
     void remaining_data();
     void remaining();
+    void commandLine_data();
+    void commandLine();
 };
 
 void tst_FetchPlan::range_data()
@@ -176,6 +180,57 @@ void tst_FetchPlan::remaining()
     QFETCH(qint64, elapsedMs);
     QFETCH(qint64, left);
     QCOMPARE(FetchProgress::remainingMs(doneMs, done, total, elapsedMs), left);
+}
+
+void tst_FetchPlan::commandLine_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("line");
+
+    QTest::newRow("plain words")
+        << QStringList{"fetch", "--port", "/dev/ttyUSB0", "--nv", "1-255", "-o", "archive"}
+        << "jvd fetch --port /dev/ttyUSB0 --nv 1-255 -o archive";
+    QTest::newRow("every plain character") << QStringList{"-o", "a_Z.9/b:c=d,e+f@g%h-i"}
+                                           << "jvd -o a_Z.9/b:c=d,e+f@g%h-i";
+    QTest::newRow("spaces") << QStringList{"-o", "Cable runs/May 2024"} << "jvd -o 'Cable runs/May 2024'";
+    QTest::newRow("single quote") << QStringList{"-o", "Bob's cables"} << "jvd -o 'Bob'\\''s cables'";
+    QTest::newRow("quote and spaces at the ends") << QStringList{"-o", "' x '"} << "jvd -o ''\\'' x '\\'''";
+    QTest::newRow("two quotes") << QStringList{"-o", "a''b"} << "jvd -o 'a'\\'''\\''b'";
+    QTest::newRow("empty word") << QStringList{"-o", ""} << "jvd -o ''";
+    QTest::newRow("shell syntax") << QStringList{"-o", "$HOME;rm *|`id`&"} << "jvd -o '$HOME;rm *|`id`&'";
+    QTest::newRow("double quotes and backslash") << QStringList{"-o", "say \"hi\"\\"}
+                                                 << "jvd -o 'say \"hi\"\\'";
+    QTest::newRow("tilde") << QStringList{"-o", "~/archive"} << "jvd -o '~/archive'";
+    QTest::newRow("line feed inside") << QStringList{"-o", "a\nb"} << "jvd -o 'a\nb'";
+    QTest::newRow("line feed at the end") << QStringList{"-o", "archive\n"} << "jvd -o 'archive\n'";
+    QTest::newRow("letters beyond ASCII") << QStringList{"-o", "Kabelgr\u00f6\u00dfe"}
+                                          << "jvd -o 'Kabelgr\u00f6\u00dfe'";
+}
+
+void tst_FetchPlan::commandLine()
+{
+#ifdef Q_OS_WIN
+    QSKIP("quoted for cmd.exe there");
+#endif
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, line);
+
+    const QString shown = fetchplan::commandLine(arguments);
+    QCOMPARE(shown, line);
+
+    // What the user pastes it into: the shell must hand the program the
+    // same words. printf ends each with a NUL, as a word may hold a line feed.
+    QProcess shell;
+    shell.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("printf '%s\\0' ") + shown});
+    QVERIFY2(shell.waitForFinished(30000), "the shell did not finish");
+    const QString errors = QString::fromLocal8Bit(shell.readAllStandardError());
+    QVERIFY2(shell.exitStatus() == QProcess::NormalExit && shell.exitCode() == 0, qPrintable(errors));
+    QList<QByteArray> output = shell.readAllStandardOutput().split('\0');
+    QCOMPARE(output.takeLast(), QByteArray());
+    QStringList words;
+    for (const QByteArray &word : qAsConst(output))
+        words << QString::fromUtf8(word);
+    QCOMPARE(words, QStringList{"jvd"} + arguments);
 }
 
 QTEST_MAIN(tst_FetchPlan)
