@@ -1,5 +1,6 @@
 #include "commands.h"
 #include "filesizelimit.h"
+#include "jvdfile.h"
 #include "jvdtesthelpers.h"
 #include "pdfpage.h"
 #include "recordfixtures.h"
@@ -8,6 +9,7 @@
 #include <QDir>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -169,6 +171,34 @@ QStringList imagesIn(const QString &pdf)
     return QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts).mid(2);
 }
 
+/// The document title a PDF carries, as pdfinfo prints it (line breaks kept).
+QString documentTitle(const QString &pdf)
+{
+    QProcess process;
+    process.start(QStringLiteral("pdfinfo"), {pdf});
+    if (!process.waitForFinished(60000) || process.exitCode() != 0)
+        return QStringLiteral("pdfinfo failed");
+    const QString info = QString::fromUtf8(process.readAllStandardOutput());
+    // The writer puts the creator right after the title.
+    const QRegularExpressionMatch match =
+        QRegularExpression(QStringLiteral("^Title: *(.*)\nCreator:"),
+                           QRegularExpression::MultilineOption | QRegularExpression::DotMatchesEverythingOption)
+            .match(info);
+    return match.hasMatch() ? match.captured(1) : QStringLiteral("no title in: ") + info;
+}
+
+/// The lines of text above the plot, where the title is drawn.
+QStringList linesAbovePlot(const QString &pdf)
+{
+    QStringList lines;
+    for (const QString &line : pdfpage::text(pdf).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        if (line.startsWith(QLatin1String("distance from cursor 1")))
+            return lines;
+        lines << line;
+    }
+    return {QStringLiteral("no axis label on the page")};
+}
+
 /// The report's text squeezed to single spaces, so words are found whatever
 /// layout pdftotext gives them.
 QString pageText(const QString &pdf)
@@ -191,6 +221,8 @@ private slots:
     void colourOrderInLegend();
     void options_data();
     void options();
+    void titleShown_data();
+    void titleShown();
     void unreadableFileLeftOut();
     void nothingReadable();
     void wrongUsage_data();
@@ -384,6 +416,53 @@ void tst_JvdReport::options()
     const QString text = pageText(out);
     for (const QString &words : wanted)
         QVERIFY2(text.contains(words), qPrintable(QStringLiteral("'%1' not in: %2").arg(words, text)));
+}
+
+void tst_JvdReport::titleShown_data()
+{
+    QTest::addColumn<QByteArray>("stored");   // the file's title line after the marker
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("title");
+
+    QTest::newRow("stored title") << QByteArray("Cable 7, after repair") << QStringList()
+                                  << "Cable 7, after repair";
+    QTest::newRow("empty title: the file name") << QByteArray() << QStringList() << "untitled.jvd";
+    QTest::newRow("spaces only: the file name") << QByteArray("   ") << QStringList() << "untitled.jvd";
+    QTest::newRow("a line feed only: the file name") << QByteArray("\n") << QStringList() << "untitled.jvd";
+    QTest::newRow("title line ending in a line feed") << QByteArray("Feeder 3\n") << QStringList() << "Feeder 3";
+    QTest::newRow("title line ending in CR LF") << QByteArray("Feeder 3\r\n") << QStringList() << "Feeder 3";
+    // Read as text, a file loses every carriage return, so the parts of a
+    // title broken by them meet without a space.
+    QTest::newRow("carriage returns inside the title line")
+        << QByteArray("Feeder 3\r\rafter repair") << QStringList() << "Feeder 3after repair";
+    QTest::newRow("--title over an empty one") << QByteArray()
+                                               << QStringList{QStringLiteral("--title"), QStringLiteral("Feeder 3")}
+                                               << "Feeder 3";
+    // A title given on the command line is drawn as given, a line for each of its lines.
+    QTest::newRow("--title of several lines")
+        << QByteArray("Cable 7") << QStringList{QStringLiteral("--title"), QStringLiteral("Feeder 3\n\nafter repair")}
+        << "Feeder 3\n\nafter repair";
+}
+
+void tst_JvdReport::titleShown()
+{
+    QFETCH(QByteArray, stored);
+    QFETCH(QStringList, options);
+    QFETCH(QString, title);
+    const QByteArray sampleBytes = jvdtest::readFile(sample("short-135m.jvd"));
+    const int marker = sampleBytes.indexOf(jvdfile::titleMarker);
+    QVERIFY(marker > 0);
+    const QString file = dir->filePath(QStringLiteral("untitled.jvd"));
+    QVERIFY(jvdtest::writeFile(file, sampleBytes.left(marker) + jvdfile::titleMarker + stored));
+    const QString out = dir->filePath(QStringLiteral("title.pdf"));
+
+    const jvdtest::Result r =
+        run(cmdReport, QStringList{QStringLiteral("report"), file, QStringLiteral("-o"), out} + options);
+
+    QCOMPARE(r.err, QString());
+    QCOMPARE(r.code, 0);
+    QCOMPARE(documentTitle(out), title);
+    QCOMPARE(linesAbovePlot(out), title.split(QLatin1Char('\n'), Qt::SkipEmptyParts));
 }
 
 void tst_JvdReport::unreadableFileLeftOut()
