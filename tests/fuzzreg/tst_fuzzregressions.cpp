@@ -19,6 +19,28 @@ QString keptFolder(const QString &target)
     return QStringLiteral(JORVEL_FUZZ_REGRESSIONS_DIR "/") + target;
 }
 
+/// One input the input test feeds through its target's check.
+struct Input
+{
+    QString target;
+    QString kind;   // "seed", "kept" or "sample"
+    QFileInfo file;
+};
+
+QList<Input> inputs()
+{
+    QList<Input> list;
+    for (const QString &target : fuzzproperties::targetNames()) {
+        for (const QFileInfo &file : filesIn(seedFolder(target)))
+            list.append({target, QStringLiteral("seed"), file});
+        for (const QFileInfo &file : filesIn(keptFolder(target)))
+            list.append({target, QStringLiteral("kept"), file});
+    }
+    for (const QFileInfo &file : filesIn(QStringLiteral(JORVEL_SAMPLES_DIR), {QStringLiteral("*.jvd")}))
+        list.append({QStringLiteral("jvdfile"), QStringLiteral("sample"), file});
+    return list;
+}
+
 } // namespace
 
 class tst_FuzzRegressions : public QObject
@@ -28,6 +50,9 @@ class tst_FuzzRegressions : public QObject
 private slots:
     void seedsPresent_data();
     void seedsPresent();
+    void keptFolders();
+    void keptRead_data();
+    void keptRead();
     void input_data();
     void input();
 };
@@ -47,18 +72,51 @@ void tst_FuzzRegressions::seedsPresent()
     QVERIFY2(!filesIn(seedFolder(target)).isEmpty(), qPrintable("no seed inputs in " + seedFolder(target)));
 }
 
+// The kept inputs are read from a folder per target: a moved or misnamed
+// folder would drop them from the input table without a failure.
+void tst_FuzzRegressions::keptFolders()
+{
+    const QDir kept(QStringLiteral(JORVEL_FUZZ_REGRESSIONS_DIR));
+    QVERIFY2(kept.exists(), qPrintable("no folder " + kept.path()));
+    const QStringList folders = kept.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    QVERIFY2(!folders.isEmpty(), qPrintable("nothing in " + kept.path()));
+    for (const QString &name : folders) {
+        QVERIFY2(QFileInfo(kept.filePath(name)).isDir(), qPrintable(kept.filePath(name) + " is not a folder"));
+        QVERIFY2(fuzzproperties::targetNames().contains(name), qPrintable(name + " is not a fuzz target"));
+        QVERIFY2(!filesIn(keptFolder(name)).isEmpty(), qPrintable("no inputs in " + keptFolder(name)));
+    }
+}
+
+void tst_FuzzRegressions::keptRead_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("name");
+    // Inputs that once broke a property; each must stay in the input table.
+    QTest::newRow("NUL in a file's title") << "jvdfile" << "nul-in-title";
+}
+
+void tst_FuzzRegressions::keptRead()
+{
+    QFETCH(QString, target);
+    QFETCH(QString, name);
+    QStringList kept;
+    for (const Input &input : inputs()) {
+        if (input.kind == QLatin1String("kept"))
+            kept << input.target + QLatin1Char('/') + input.file.fileName();
+    }
+    QVERIFY2(kept.contains(target + QLatin1Char('/') + name),
+             qPrintable(QStringLiteral("%1/%2 is not among the kept inputs read: %3")
+                            .arg(target, name, kept.join(QLatin1String(", ")))));
+}
+
 void tst_FuzzRegressions::input_data()
 {
     QTest::addColumn<QString>("target");
     QTest::addColumn<QString>("path");
-    for (const QString &target : fuzzproperties::targetNames()) {
-        for (const QFileInfo &file : filesIn(seedFolder(target)))
-            QTest::addRow("%s/seed/%s", qPrintable(target), qPrintable(file.fileName())) << target << file.filePath();
-        for (const QFileInfo &file : filesIn(keptFolder(target)))
-            QTest::addRow("%s/kept/%s", qPrintable(target), qPrintable(file.fileName())) << target << file.filePath();
+    for (const Input &input : inputs()) {
+        QTest::addRow("%s/%s/%s", qPrintable(input.target), qPrintable(input.kind), qPrintable(input.file.fileName()))
+            << input.target << input.file.filePath();
     }
-    for (const QFileInfo &file : filesIn(QStringLiteral(JORVEL_SAMPLES_DIR), {QStringLiteral("*.jvd")}))
-        QTest::addRow("jvdfile/sample/%s", qPrintable(file.fileName())) << QStringLiteral("jvdfile") << file.filePath();
 }
 
 void tst_FuzzRegressions::input()
