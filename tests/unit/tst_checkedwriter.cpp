@@ -3,7 +3,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QSaveFile>
+#include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -35,6 +38,58 @@ QStringList entries(const QString &folder)
                                   | QDir::NoDotAndDotDot);
 }
 
+constexpr uid_t nobody = 65534;
+
+/// What came of a write through the checked writer.
+struct WriteOutcome
+{
+    bool written = false;
+    QString reason;
+    QString trouble;   ///< why the write could not be tried at all
+};
+
+/// Writes as the user a permission case is about: this process, or, when it
+/// is root (which may write any file), "nobody" through the helper program,
+/// copied into `helperFolder` so that it can be reached wherever the build is.
+WriteOutcome writeAsUser(const QString &path, const QByteArray &bytes, const QString &helperFolder)
+{
+    WriteOutcome outcome;
+    if (::geteuid() != 0) {
+        outcome.written = checkedwriter::writeFile(path, bytes, &outcome.reason);
+        return outcome;
+    }
+    const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+    if (setpriv.isEmpty()) {
+        outcome.trouble = QStringLiteral("setpriv (util-linux) is needed to drop root");
+        return outcome;
+    }
+    const QString copy = helperFolder + QStringLiteral("/checkedwrite");
+    const auto readExec = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
+                          | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+    if (!QFile::copy(QStringLiteral(CHECKEDWRITE_BINARY), copy) || !QFile::setPermissions(copy, readExec)
+        || !QFile::setPermissions(helperFolder, readExec)) {
+        outcome.trouble = QStringLiteral("cannot put the helper where nobody reaches it");
+        return outcome;
+    }
+    QProcess writer;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    // A sanitizer's suppression file belongs to root and may be out of nobody's reach.
+    env.remove(QStringLiteral("LSAN_OPTIONS"));
+    env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+    writer.setProcessEnvironment(env);
+    writer.start(setpriv, {QStringLiteral("--reuid=%1").arg(nobody), QStringLiteral("--regid=%1").arg(nobody),
+                           QStringLiteral("--clear-groups"), QStringLiteral("--"), copy, path,
+                           QString::fromLocal8Bit(bytes)});
+    if (!writer.waitForFinished(30000) || writer.exitStatus() != QProcess::NormalExit || writer.exitCode() > 1) {
+        outcome.trouble = QStringLiteral("the helper failed: ") + writer.errorString() + QLatin1Char(' ')
+                          + QString::fromLocal8Bit(writer.readAllStandardError());
+        return outcome;
+    }
+    outcome.written = writer.exitCode() == 0;
+    outcome.reason = QString::fromLocal8Bit(writer.readAllStandardOutput());
+    return outcome;
+}
+
 /// Numbered lines, so a cut or a shifted copy shows.
 QByteArray lines(int bytes)
 {
@@ -59,6 +114,7 @@ private slots:
     void cutWriteKeepsOldFile();
     void refusedPath_data();
     void refusedPath();
+    void readOnlyFileKept_data();
     void readOnlyFileKept();
 };
 
@@ -195,23 +251,46 @@ void tst_CheckedWriter::refusedPath()
              "nothing may be left in the folder");
 }
 
+void tst_CheckedWriter::readOnlyFileKept_data()
+{
+    QTest::addColumn<bool>("fileWritable");
+    QTest::addColumn<bool>("folderWritable");
+
+    QTest::newRow("read-only file") << false << true;
+    // The save file's temporary file cannot be made beside it.
+    QTest::newRow("writable file in a read-only folder") << true << false;
+}
+
 void tst_CheckedWriter::readOnlyFileKept()
 {
-    if (geteuid() == 0)
-        QSKIP("root writes read-only files");
+    QFETCH(bool, fileWritable);
+    QFETCH(bool, folderWritable);
     QTemporaryDir dir;
     QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
-    const QString path = dir.filePath(QStringLiteral("wave.jvd"));
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("cables")));
+    const QString folder = dir.filePath(QStringLiteral("cables"));
+    const QString path = folder + QStringLiteral("/wave.jvd");
     const QByteArray oldBytes("kept\n");
     QVERIFY(writeBytes(path, oldBytes));
-    QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner));
+    // The folder and the file belong to the user who writes, as the user's
+    // own files do; only their modes refuse the write.
+    if (::geteuid() == 0) {
+        QVERIFY(::chown(QFile::encodeName(folder).constData(), nobody, nobody) == 0);
+        QVERIFY(::chown(QFile::encodeName(path).constData(), nobody, nobody) == 0);
+    }
+    QVERIFY(QFile::setPermissions(path, fileWritable ? QFile::ReadOwner | QFile::WriteOwner : QFile::ReadOwner));
+    const auto owner = QFile::ReadOwner | QFile::ExeOwner;
+    const auto restore = qScopeGuard([&] { QFile::setPermissions(folder, owner | QFile::WriteOwner); });
+    QVERIFY(QFile::setPermissions(folder, folderWritable ? owner | QFile::WriteOwner : owner));
 
-    QString reason;
-    QVERIFY2(!checkedwriter::writeFile(path, "new\n", &reason), "a read-only file must not be replaced");
-    QVERIFY2(!reason.isEmpty() && !reason.contains(QLatin1String("wave")),
-             qPrintable(QStringLiteral("reason: ") + reason));
+    const WriteOutcome outcome = writeAsUser(path, "new\n", dir.path());
+
+    QVERIFY2(outcome.trouble.isEmpty(), qPrintable(outcome.trouble));
+    QVERIFY2(!outcome.written, "a write the user may not make safely must fail");
+    QVERIFY2(!outcome.reason.isEmpty() && !outcome.reason.contains(QLatin1String("wave")),
+             qPrintable(QStringLiteral("reason: ") + outcome.reason));
     QCOMPARE(readAll(path), oldBytes);
-    QCOMPARE(entries(dir.path()), QStringList{"wave.jvd"});
+    QCOMPARE(entries(folder), QStringList{"wave.jvd"});
 }
 
 QTEST_GUILESS_MAIN(tst_CheckedWriter)
