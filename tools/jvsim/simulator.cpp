@@ -194,6 +194,11 @@ bool Simulator::openPort(bool replacing)
 
 void Simulator::hangUp()
 {
+    // The name goes with the line, as an unplugged adapter's device does: a
+    // client that opens it meanwhile must not reach whatever pty gets the
+    // freed number next.
+    if (!opt_.link.empty())
+        removeLink(opt_.link);
     pty_.close();
     port_ = PortState::Down;
     reopenAt_ = now() + kDownMs;
@@ -678,6 +683,11 @@ int Simulator::run()
             return 1;
         }
     }
+    // Where the log's time 0 lies on the system's monotonic clock, so that a
+    // client on the same machine can set its own moments against the log.
+    char clock[64];
+    std::snprintf(clock, sizeof clock, "CLOCK %.3f", startMs_);
+    emit(clock);
     if (!openPort(false))
         return 1;
 
