@@ -73,8 +73,9 @@ for lib in $wanted; do
 done
 check "package does not depend on $other" sh -c "! echo '$depends' | grep -q '$other'"
 # apt resolves the package's dependencies against this machine's archive
-# without installing anything.
-check "apt can install the package" sh -c "apt-get install -s '$deb' 2>&1 | grep -q '^Inst jorvel '"
+# without installing anything; --reinstall makes it say "Inst jorvel" also
+# where this very version is installed already.
+check "apt can install the package" sh -c "apt-get install -s --reinstall '$deb' 2>&1 | grep -q '^Inst jorvel '"
 for program in jorvel jvd; do
     check "$program in the package finds all its libraries" \
         sh -c "! ldd '$scratch/root/usr/bin/$program' | grep -q 'not found'"
