@@ -1,3 +1,4 @@
+#include "samplefiles.h"
 #include "simulatorprocess.h"
 #include "xserver.h"
 
@@ -197,10 +198,7 @@ void tst_DesktopRun::retrieveThroughThePortOption()
     qInfo("%s", qPrintable(traces.text));
     QVERIFY2(traces.bothShown(), qPrintable(traces.text));
 
-    QStringList commands;
-    for (const SimulatorProcess::Command &command : sim.commands())
-        commands << command.kind + QLatin1Char(' ') + QString::number(command.reg);
-    QCOMPARE(commands, QStringList({"NV 3", "NV 4"}));
+    QCOMPARE(sim.commandTexts(), QStringList({"NV 3", "NV 4"}));
     QVERIFY2(server->windows(QStringLiteral("jorvel")).isEmpty(), "a box is open over the window");
     QCOMPARE(program->state(), QProcess::Running);
 #endif
@@ -208,10 +206,9 @@ void tst_DesktopRun::retrieveThroughThePortOption()
 
 void tst_DesktopRun::filesFromTheCommandLine()
 {
-    const QDir samples(QStringLiteral(JORVEL_SAMPLES_DIR));
     QString why;
-    QVERIFY2(startProgram({samples.filePath(QStringLiteral("open-420m.jvd")),
-                           samples.filePath(QStringLiteral("short-135m.jvd"))},
+    QVERIFY2(startProgram({samplefiles::path(QStringLiteral("open-420m.jvd")),
+                           samplefiles::path(QStringLiteral("short-135m.jvd"))},
                           &why),
              qPrintable(why));
 

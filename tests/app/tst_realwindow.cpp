@@ -1,41 +1,15 @@
+#include "xserver.h"
+
 #include <QDir>
 #include <QGuiApplication>
+#include <QHash>
 #include <QImage>
 #include <QPixmap>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QScreen>
-#include <QSet>
 #include <QtTest>
 
 namespace {
-
-/// The X id of the top-level window with this title, or 0; asks the X server
-/// through xwininfo, as another client on the display would.
-WId findWindow(const QString &title)
-{
-    QProcess xwininfo;
-    xwininfo.start(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")});
-    if (!xwininfo.waitForFinished(10000))
-        return 0;
-    const QString tree = QString::fromLocal8Bit(xwininfo.readAllStandardOutput());
-    const QRegularExpression line(QStringLiteral("^\\s*(0x[0-9a-f]+) \"%1\"")
-                                      .arg(QRegularExpression::escape(title)),
-                                  QRegularExpression::MultilineOption);
-    const QRegularExpressionMatch match = line.match(tree);
-    return match.hasMatch() ? WId(match.captured(1).toULongLong(nullptr, 16)) : 0;
-}
-
-int distinctColours(const QImage &image)
-{
-    QSet<QRgb> colours;
-    for (int y = 0; y < image.height(); ++y) {
-        const auto *row = reinterpret_cast<const QRgb *>(image.constScanLine(y));
-        for (int x = 0; x < image.width(); ++x)
-            colours.insert(row[x]);
-    }
-    return colours.size();
-}
 
 /// Share of the pixels that have the most common colour.
 double largestColourShare(const QImage &image)
@@ -71,9 +45,10 @@ void tst_RealWindow::startsPaintsAndEnds()
     program.start();
     QVERIFY2(program.waitForStarted(), qPrintable(program.errorString()));
 
-    WId window = 0;
-    QTRY_VERIFY2_WITH_TIMEOUT((window = findWindow(QStringLiteral("Jorvel Interface"))) != 0,
-                              "no window titled \"Jorvel Interface\" appeared", 60000);
+    // Asks the X server, as another client on the display would.
+    XServer display(qEnvironmentVariable("DISPLAY"));
+    const WId window = display.waitForWindow(QStringLiteral("Jorvel Interface"), 60000);
+    QVERIFY2(window != 0, "no window titled \"Jorvel Interface\" appeared");
 
     // The window is mapped before it is painted; wait until it shows content.
     QImage shot;

@@ -3,11 +3,11 @@
 #include "jv_mainwindow.h"
 #include "jvdataset.h"
 #include "modalcatcher.h"
+#include "samplefiles.h"
 #include "startoptions.h"
 
 #include <QAction>
 #include <QCheckBox>
-#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -21,11 +21,6 @@
 Q_DECLARE_METATYPE(StartOptions::Outcome)
 
 namespace {
-
-QString sample(const char *name)
-{
-    return QDir(QStringLiteral(JORVEL_SAMPLES_DIR)).filePath(QLatin1String(name));
-}
 
 /// What a window shows of its waveforms: name and trace colour of each, in order.
 QStringList waveforms(JV_MainWindow &window)
@@ -189,7 +184,7 @@ void tst_StartOptions::filesOpenLikeTheOpenCommand()
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("these are not the numbers of a waveform\n");
     }
-    const QStringList files{sample("open-420m.jvd"), wrongKind, sample("short-135m.jvd")};
+    const QStringList files{samplefiles::path("open-420m.jvd"), wrongKind, samplefiles::path("short-135m.jvd")};
 
     JV_MainWindow byCommandLine;
     QStringList commandLineTexts;
@@ -227,7 +222,7 @@ void tst_StartOptions::filesWaitForTheShownWindow()
 {
     JV_MainWindow window;
     StartOptions options;
-    options.files = QStringList({sample("good-1450m.jvd")});
+    options.files = QStringList({samplefiles::path("good-1450m.jvd")});
 
     startWindow(window, options);
 
@@ -239,11 +234,10 @@ void tst_StartOptions::filesWaitForTheShownWindow()
 
 void tst_StartOptions::filesPastEightAreDroppedSilently()
 {
-    const char *names[] = {"open-420m.jvd", "short-135m.jvd", "resistive-880m.jvd", "good-1450m.jvd",
-                           "deadshort-610m.jvd"};
+    const QVector<samplefiles::Sample> &samples = samplefiles::all();
     StartOptions options;
     for (int i = 0; i < 10; ++i)
-        options.files << sample(names[i % 5]);
+        options.files << samplefiles::path(samples.at(i % samples.size()).file);
     JV_MainWindow window;
     ModalCatcher catcher;
 
@@ -255,7 +249,7 @@ void tst_StartOptions::filesPastEightAreDroppedSilently()
     QCOMPARE(catcher.seen(), 0);
     QStringList expected;
     for (int i = 0; i < 8; ++i)
-        expected << QLatin1String(names[i % 5]);
+        expected << samples.at(i % samples.size()).file;
     QStringList shown;
     for (const jv_data *record : window.getDataSet()->records())
         shown << record->checkBox()->text();

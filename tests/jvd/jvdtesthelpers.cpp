@@ -1,6 +1,7 @@
 #include "jvdtesthelpers.h"
 
-#include <QFile>
+#include "testfiles.h"
+
 #include <QTextStream>
 
 namespace jvdtest {
@@ -16,15 +17,10 @@ Result run(Command command, const QStringList &arguments)
     return result;
 }
 
-QString samplePath(const QString &name)
-{
-    return QStringLiteral(JORVEL_SAMPLES_DIR "/") + name;
-}
-
 QVector<int> plainSamples(const QString &path)
 {
     QVector<int> bytes;
-    for (const QByteArray &line : readFile(path).split('\n')) {
+    for (const QByteArray &line : testfiles::readAll(path).split('\n')) {
         if (bytes.size() == 1024 || line.contains("<Title>"))
             break;
         bytes.append(line.toInt() % 256);
@@ -33,18 +29,6 @@ QVector<int> plainSamples(const QString &path)
     for (int k = 0; 8 + 2 * k < bytes.size(); ++k)
         samples.append(256 * bytes.at(7 + 2 * k) + bytes.at(8 + 2 * k));
     return samples;
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.flush();
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 } // namespace jvdtest

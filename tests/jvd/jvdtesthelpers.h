@@ -1,7 +1,6 @@
 #ifndef JVDTESTHELPERS_H
 #define JVDTESTHELPERS_H
 
-#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -24,16 +23,9 @@ struct Result
 /// Runs a command function on its words, collecting both streams.
 Result run(Command command, const QStringList &arguments);
 
-QString samplePath(const QString &name);
-
 /// The 508 samples of a clean waveform file (one number per line, title
 /// line last), read straight from its lines.
 QVector<int> plainSamples(const QString &path);
-
-/// Writes bytes to a file; false when that failed.
-bool writeFile(const QString &path, const QByteArray &bytes);
-
-QByteArray readFile(const QString &path);
 
 } // namespace jvdtest
 

@@ -2,6 +2,8 @@
 #include "filesizelimit.h"
 #include "jvdtesthelpers.h"
 #include "recordfixtures.h"
+#include "samplefiles.h"
+#include "testfiles.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -12,7 +14,6 @@
 #include <QtTest>
 
 using jvdtest::run;
-using jvdtest::samplePath;
 
 namespace {
 
@@ -27,9 +28,8 @@ jvdtest::Command commandNamed(const QString &name)
     return nullptr;
 }
 
-/// The info block the command must print for a file.
-QString infoBlock(const QString &path, const QString &title, const QString &vp, const QString &fault,
-                  int cursor1, int cursor2, const QString &metres, const QString &feet)
+/// The info block the command must print for a sample file at `path`.
+QString infoBlock(const QString &path, const samplefiles::Sample &sample)
 {
     const QVector<int> samples = jvdtest::plainSamples(path);
     const auto [low, high] = std::minmax_element(samples.begin(), samples.end());
@@ -42,10 +42,10 @@ QString infoBlock(const QString &path, const QString &title, const QString &vp, 
                           "distance:  %7 m, %8 ft\n"
                           "samples:   508\n"
                           "amplitude: %9 to %10\n")
-        .arg(QDir::toNativeSeparators(path), title, vp, fault)
-        .arg(cursor1)
-        .arg(cursor2)
-        .arg(metres, feet)
+        .arg(QDir::toNativeSeparators(path), sample.title, QString::number(sample.vp, 'f', 2), sample.fault)
+        .arg(sample.cursor1)
+        .arg(sample.cursor2)
+        .arg(sample.metres, sample.feet)
         .arg(*low)
         .arg(*high);
 }
@@ -102,62 +102,41 @@ void tst_JvdCommands::init()
 void tst_JvdCommands::info_data()
 {
     // The figures of samples/README.md; the distances at the panel's one decimal.
-    QTest::addColumn<QString>("file");
-    QTest::addColumn<QString>("title");
-    QTest::addColumn<QString>("vp");
-    QTest::addColumn<QString>("fault");
-    QTest::addColumn<int>("cursor2");
-    QTest::addColumn<QString>("metres");
-    QTest::addColumn<QString>("feet");
-    QTest::newRow("open") << "open-420m.jvd" << "Feeder 3 open at 420 m" << "0.67" << "Open" << 112
-                          << "418.1" << "1371.7";
-    QTest::newRow("short") << "short-135m.jvd" << "Pump house supply short at 135 m" << "0.62" << "Short"
-                           << 44 << "133.9" << "439.4";
-    QTest::newRow("resistive") << "resistive-880m.jvd" << "Street lighting loop 7 resistive short at 880 m"
-                               << "0.69" << "Resistive Short" << 221 << "881.8" << "2893.3";
-    QTest::newRow("good") << "good-1450m.jvd" << "Telephone pair 12/13 good, end at 1450 m" << "0.66"
-                          << "none" << 374 << "1449.4" << "4755.4";
-    QTest::newRow("dead short") << "deadshort-610m.jvd" << "Well pump drop dead short at 610 m" << "0.56"
-                                << "Dead Short" << 190 << "611.5" << "2006.4";
+    QTest::addColumn<QString>("kind");
+    for (const samplefiles::Sample &sample : samplefiles::all())
+        QTest::newRow(qPrintable(sample.kind)) << sample.kind;
 }
 
 void tst_JvdCommands::info()
 {
-    QFETCH(QString, file);
-    QFETCH(QString, title);
-    QFETCH(QString, vp);
-    QFETCH(QString, fault);
-    QFETCH(int, cursor2);
-    QFETCH(QString, metres);
-    QFETCH(QString, feet);
-    const QString path = samplePath(file);
+    QFETCH(QString, kind);
+    const samplefiles::Sample &sample = samplefiles::ofKind(kind);
+    const QString path = samplefiles::path(sample.file);
     const jvdtest::Result r = run(cmdInfo, {QStringLiteral("info"), path});
     QCOMPARE(r.err, QString());
     QCOMPARE(r.code, 0);
-    QCOMPARE(r.out, infoBlock(path, title, vp, fault, 8, cursor2, metres, feet));
+    QCOMPARE(r.out, infoBlock(path, sample));
 }
 
 void tst_JvdCommands::infoSeveralFiles()
 {
-    const QString first = samplePath(QStringLiteral("open-420m.jvd"));
-    const QString second = samplePath(QStringLiteral("good-1450m.jvd"));
+    const samplefiles::Sample &open = samplefiles::ofKind(QStringLiteral("open"));
+    const samplefiles::Sample &good = samplefiles::ofKind(QStringLiteral("good"));
+    const QString first = samplefiles::path(open.file);
+    const QString second = samplefiles::path(good.file);
     const jvdtest::Result r = run(cmdInfo, {QStringLiteral("info"), first, second});
     QCOMPARE(r.code, 0);
-    QCOMPARE(r.out, infoBlock(first, QStringLiteral("Feeder 3 open at 420 m"), QStringLiteral("0.67"),
-                              QStringLiteral("Open"), 8, 112, QStringLiteral("418.1"), QStringLiteral("1371.7"))
-                        + QLatin1Char('\n')
-                        + infoBlock(second, QStringLiteral("Telephone pair 12/13 good, end at 1450 m"),
-                                    QStringLiteral("0.66"), QStringLiteral("none"), 8, 374,
-                                    QStringLiteral("1449.4"), QStringLiteral("4755.4")));
+    QCOMPARE(r.out, infoBlock(first, open) + QLatin1Char('\n') + infoBlock(second, good));
 }
 
 void tst_JvdCommands::infoJson()
 {
-    const QStringList files = {QStringLiteral("open-420m.jvd"), QStringLiteral("good-1450m.jvd"),
-                               QStringLiteral("deadshort-610m.jvd")};
+    const QVector<samplefiles::Sample> files = {samplefiles::ofKind(QStringLiteral("open")),
+                                                samplefiles::ofKind(QStringLiteral("good")),
+                                                samplefiles::ofKind(QStringLiteral("dead short"))};
     QStringList arguments = {QStringLiteral("info"), QStringLiteral("--json")};
-    for (const QString &file : files)
-        arguments << samplePath(file);
+    for (const samplefiles::Sample &file : files)
+        arguments << samplefiles::path(file.file);
     const jvdtest::Result r = run(cmdInfo, arguments);
     QCOMPARE(r.code, 0);
     QCOMPARE(r.err, QString());
@@ -169,29 +148,30 @@ void tst_JvdCommands::infoJson()
     QCOMPARE(array.size(), 3);
 
     const QJsonObject open = array.at(0).toObject();
+    const samplefiles::Sample &openFile = files.at(0);
     QCOMPARE(open.keys().size(), 12);
-    QCOMPARE(open.value("file").toString(), QDir::toNativeSeparators(samplePath(files.at(0))));
-    QCOMPARE(open.value("title").toString(), QStringLiteral("Feeder 3 open at 420 m"));
-    QCOMPARE(open.value("vp").toDouble(), 0.67);
-    QCOMPARE(open.value("fault").toString(), QStringLiteral("Open"));
-    QCOMPARE(open.value("fault_code").toInt(-1), 1);
-    QCOMPARE(open.value("cursor1").toInt(), 8);
-    QCOMPARE(open.value("cursor2").toInt(), 112);
-    QCOMPARE(open.value("distance_m").toDouble(), 418.1);
-    QCOMPARE(open.value("distance_ft").toDouble(), 1371.7);
+    QCOMPARE(open.value("file").toString(), QDir::toNativeSeparators(samplefiles::path(openFile.file)));
+    QCOMPARE(open.value("title").toString(), openFile.title);
+    QCOMPARE(open.value("vp").toDouble(), openFile.vp);
+    QCOMPARE(open.value("fault").toString(), openFile.fault);
+    QCOMPARE(open.value("fault_code").toInt(-1), openFile.faultCode);
+    QCOMPARE(open.value("cursor1").toInt(), openFile.cursor1);
+    QCOMPARE(open.value("cursor2").toInt(), openFile.cursor2);
+    QCOMPARE(open.value("distance_m").toDouble(), openFile.metres.toDouble());
+    QCOMPARE(open.value("distance_ft").toDouble(), openFile.feet.toDouble());
     QCOMPARE(open.value("samples").toInt(), 508);
-    const QVector<int> samples = jvdtest::plainSamples(samplePath(files.at(0)));
+    const QVector<int> samples = jvdtest::plainSamples(samplefiles::path(openFile.file));
     QCOMPARE(open.value("amplitude_min").toInt(), *std::min_element(samples.begin(), samples.end()));
     QCOMPARE(open.value("amplitude_max").toInt(), *std::max_element(samples.begin(), samples.end()));
 
     const QJsonObject good = array.at(1).toObject();
-    QCOMPARE(good.value("fault").toString(), QStringLiteral("none"));
-    QCOMPARE(good.value("fault_code").toInt(-1), 3);
-    QCOMPARE(good.value("distance_m").toDouble(), 1449.4);
+    QCOMPARE(good.value("fault").toString(), files.at(1).fault);
+    QCOMPARE(good.value("fault_code").toInt(-1), files.at(1).faultCode);
+    QCOMPARE(good.value("distance_m").toDouble(), files.at(1).metres.toDouble());
     const QJsonObject dead = array.at(2).toObject();
-    QCOMPARE(dead.value("fault").toString(), QStringLiteral("Dead Short"));
-    QCOMPARE(dead.value("fault_code").toInt(-1), 0);
-    QCOMPARE(dead.value("vp").toDouble(), 0.56);
+    QCOMPARE(dead.value("fault").toString(), files.at(2).fault);
+    QCOMPARE(dead.value("fault_code").toInt(-1), files.at(2).faultCode);
+    QCOMPARE(dead.value("vp").toDouble(), files.at(2).vp);
 }
 
 // A title line followed by more lines keeps its line feed; info shows the
@@ -200,7 +180,7 @@ void tst_JvdCommands::infoTitleOfSeveralLines()
 {
     fixtures::Record record;
     const QString path = dir.filePath(QStringLiteral("lines.jvd"));
-    QVERIFY(jvdtest::writeFile(path, fixtures::recordText(record)
+    QVERIFY(testfiles::writeBytes(path, fixtures::recordText(record)
                                          + "<Title>Kabel S\xc3\xbc" "d\r\n<Title>North\nEast\n"));
     const jvdtest::Result text = run(cmdInfo, {QStringLiteral("info"), path});
     QCOMPARE(text.code, 0);
@@ -218,14 +198,14 @@ void tst_JvdCommands::badFile_data()
 
     QTest::newRow("missing") << QByteArray() << "Could not open";
     QTest::newRow("empty") << QByteArray("") << "is not a Jorvel waveform file";
-    QTest::newRow("picture") << jvdtest::readFile(QStringLiteral(JORVEL_SAMPLES_DIR "/../docs/measure.png"))
+    QTest::newRow("picture") << testfiles::readAll(QStringLiteral(JORVEL_SAMPLES_DIR "/../docs/measure.png"))
                              << "is not a Jorvel waveform file";
     QByteArray noise(4096, '\0');
     QRandomGenerator random(20261216);
     for (char &c : noise)
         c = char(random.bounded(256));
     QTest::newRow("random bytes") << noise << "is not a Jorvel waveform file";
-    const QByteArray sample = jvdtest::readFile(samplePath(QLatin1String(goodSample)));
+    const QByteArray sample = testfiles::readAll(samplefiles::path(QLatin1String(goodSample)));
     QByteArray cut;
     for (const QByteArray &line : sample.split('\n').mid(0, 700))
         cut += line + '\n';
@@ -242,12 +222,12 @@ void tst_JvdCommands::badFile()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, reason);
-    QVERIFY2(!jvdtest::readFile(samplePath(QLatin1String(goodSample))).isEmpty(), "sample missing");
+    QVERIFY2(!testfiles::readAll(samplefiles::path(QLatin1String(goodSample))).isEmpty(), "sample missing");
     const QString bad = dir.filePath(QStringLiteral("bad.jvd"));
     QFile::remove(bad);
     if (!bytes.isNull())
-        QVERIFY(jvdtest::writeFile(bad, bytes));
-    const QString good = samplePath(QLatin1String(goodSample));
+        QVERIFY(testfiles::writeBytes(bad, bytes));
+    const QString good = samplefiles::path(QLatin1String(goodSample));
     const QString badName = QDir::toNativeSeparators(bad);
 
     const jvdtest::Result info = run(cmdInfo, {QStringLiteral("info"), bad, good});
@@ -297,7 +277,7 @@ void tst_JvdCommands::vp()
     QFETCH(QString, file);
     QFETCH(QString, length);
     QFETCH(QString, vp);
-    const jvdtest::Result r = run(cmdVp, {QStringLiteral("vp"), samplePath(file), QStringLiteral("--length"), length});
+    const jvdtest::Result r = run(cmdVp, {QStringLiteral("vp"), samplefiles::path(file), QStringLiteral("--length"), length});
     QCOMPARE(r.err, QString());
     QCOMPARE(r.code, 0);
     QCOMPARE(r.out, vp + QLatin1Char('\n'));
@@ -330,7 +310,7 @@ void tst_JvdCommands::vpRefused()
     record.cursor1 = cursor1;
     record.cursor2 = cursor2;
     const QString path = dir.filePath(QStringLiteral("cursors.jvd"));
-    QVERIFY(jvdtest::writeFile(path, fileText(record, QStringLiteral("fixture"))));
+    QVERIFY(testfiles::writeBytes(path, fileText(record, QStringLiteral("fixture"))));
     const jvdtest::Result r = run(cmdVp, {QStringLiteral("vp"), path, QStringLiteral("--length"), length});
     QCOMPARE(r.code, code);
     QCOMPARE(r.out, QString());
@@ -344,7 +324,7 @@ void tst_JvdCommands::vpCursorsInEitherOrder()
         record.cursor1 = cursor1;
         record.cursor2 = cursor2;
         const QString path = dir.filePath(QStringLiteral("order.jvd"));
-        QVERIFY(jvdtest::writeFile(path, fileText(record, QStringLiteral("fixture"))));
+        QVERIFY(testfiles::writeBytes(path, fileText(record, QStringLiteral("fixture"))));
         const jvdtest::Result r = run(cmdVp, {QStringLiteral("vp"), path, QStringLiteral("--length"),
                                               QStringLiteral("133.9m")});
         QCOMPARE(r.code, 0);
@@ -354,7 +334,7 @@ void tst_JvdCommands::vpCursorsInEitherOrder()
 
 void tst_JvdCommands::csv()
 {
-    const QString path = samplePath(QStringLiteral("short-135m.jvd"));
+    const QString path = samplefiles::path(QStringLiteral("short-135m.jvd"));
     const jvdtest::Result r = run(cmdCsv, {QStringLiteral("csv"), path});
     QCOMPARE(r.err, QString());
     QCOMPARE(r.code, 0);
@@ -375,7 +355,7 @@ void tst_JvdCommands::csv()
 void tst_JvdCommands::csvWithVp()
 {
     const jvdtest::Result r = run(cmdCsv, {QStringLiteral("csv"), QStringLiteral("--vp"), QStringLiteral("0.5"),
-                                           samplePath(QStringLiteral("short-135m.jvd"))});
+                                           samplefiles::path(QStringLiteral("short-135m.jvd"))});
     QCOMPARE(r.code, 0);
     const QStringList rows = r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QCOMPARE(rows.size(), 509);
@@ -385,22 +365,22 @@ void tst_JvdCommands::csvWithVp()
 
 void tst_JvdCommands::csvToFile()
 {
-    const QString sample = samplePath(QStringLiteral("open-420m.jvd"));
+    const QString sample = samplefiles::path(QStringLiteral("open-420m.jvd"));
     const jvdtest::Result shown = run(cmdCsv, {QStringLiteral("csv"), sample});
     QCOMPARE(shown.code, 0);
     const QString out = dir.filePath(QStringLiteral("open.csv"));
-    QVERIFY(jvdtest::writeFile(out, QByteArray("an older file, longer than nothing\n")));
+    QVERIFY(testfiles::writeBytes(out, QByteArray("an older file, longer than nothing\n")));
     const jvdtest::Result written = run(cmdCsv, {QStringLiteral("csv"), sample, QStringLiteral("-o"), out});
     QCOMPARE(written.code, 0);
     QCOMPARE(written.out, QString());
     QCOMPARE(written.err, QString());
-    QCOMPARE(jvdtest::readFile(out), shown.out.toUtf8());
+    QCOMPARE(testfiles::readAll(out), shown.out.toUtf8());
 }
 
 void tst_JvdCommands::csvUnwritable()
 {
     const QString out = dir.filePath(QStringLiteral("no such folder/out.csv"));
-    const jvdtest::Result r = run(cmdCsv, {QStringLiteral("csv"), samplePath(QLatin1String(goodSample)),
+    const jvdtest::Result r = run(cmdCsv, {QStringLiteral("csv"), samplefiles::path(QLatin1String(goodSample)),
                                            QStringLiteral("--output"), out});
     QCOMPARE(r.code, 1);
     QCOMPARE(r.err.count(QLatin1Char('\n')), 1);
@@ -416,23 +396,23 @@ void tst_JvdCommands::csvCutShortKeepsOldFile()
     QVERIFY(own.isValid());
     const QString out = own.filePath(QStringLiteral("kept.csv"));
     const QByteArray old = "sample,amplitude,distance_m,distance_ft\n0,1,2.0,3.0\n";
-    QVERIFY(jvdtest::writeFile(out, old));
+    QVERIFY(testfiles::writeBytes(out, old));
     jvdtest::Result r;
     {
         FileSizeLimit limit(4096);
         QVERIFY2(limit.isActive(), qPrintable(limit.errorString()));
-        r = run(cmdCsv, {QStringLiteral("csv"), samplePath(QLatin1String(goodSample)), QStringLiteral("-o"), out});
+        r = run(cmdCsv, {QStringLiteral("csv"), samplefiles::path(QLatin1String(goodSample)), QStringLiteral("-o"), out});
     }
     QCOMPARE(r.code, 1);
     QVERIFY2(r.err.startsWith(QStringLiteral("jvd: could not write ")), qPrintable(r.err));
-    QCOMPARE(jvdtest::readFile(out), old);
+    QCOMPARE(testfiles::readAll(out), old);
     QCOMPARE(QDir(own.path()).entryList(QDir::Files | QDir::Hidden),
              QStringList{QStringLiteral("kept.csv")});
 }
 
 void tst_JvdCommands::wrongUsage_data()
 {
-    const QString good = samplePath(QLatin1String(goodSample));
+    const QString good = samplefiles::path(QLatin1String(goodSample));
     QTest::addColumn<QStringList>("arguments");
     QTest::newRow("info without file") << QStringList{"info"};
     QTest::newRow("info unknown option") << QStringList{"info", "--csv", good};
@@ -488,7 +468,7 @@ void tst_JvdCommands::numbersIgnoreLocale()
 {
     const QLocale previous;
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    const QString path = samplePath(QLatin1String(goodSample));
+    const QString path = samplefiles::path(QLatin1String(goodSample));
     const jvdtest::Result info = run(cmdInfo, {QStringLiteral("info"), path});
     const jvdtest::Result csv = run(cmdCsv, {QStringLiteral("csv"), path, QStringLiteral("--vp"), QStringLiteral("0.62")});
     const jvdtest::Result vp = run(cmdVp, {QStringLiteral("vp"), path, QStringLiteral("--length"), QStringLiteral("133.9m")});

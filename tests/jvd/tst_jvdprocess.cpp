@@ -1,5 +1,7 @@
 #include "jvdtesthelpers.h"
 #include "recordfixtures.h"
+#include "samplefiles.h"
+#include "testfiles.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -68,7 +70,7 @@ void tst_JvdProcess::version()
 
 void tst_JvdProcess::exitCodes_data()
 {
-    const QString sample = jvdtest::samplePath(QStringLiteral("short-135m.jvd"));
+    const QString sample = samplefiles::path(QStringLiteral("short-135m.jvd"));
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<int>("code");
     QTest::addColumn<QByteArray>("out");   // what standard output begins with
@@ -111,7 +113,7 @@ void tst_JvdProcess::runsWithoutDisplay()
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
         environment.remove(QLatin1String(name));
-    const Outcome r = runJvd({QStringLiteral("info"), jvdtest::samplePath(QStringLiteral("open-420m.jvd"))},
+    const Outcome r = runJvd({QStringLiteral("info"), samplefiles::path(QStringLiteral("open-420m.jvd"))},
                              environment);
     QVERIFY2(r.code == 0, r.err.constData());
     QVERIFY(r.out.contains("distance:  418.1 m, 1371.7 ft\n"));
@@ -132,7 +134,7 @@ void tst_JvdProcess::outputInAnyLocale()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("sued.jvd"));
-    QVERIFY(jvdtest::writeFile(path, fixtures::recordText(fixtures::Record()) + "\n<Title>Kabel S\xc3\xbc" "d"));
+    QVERIFY(testfiles::writeBytes(path, fixtures::recordText(fixtures::Record()) + "\n<Title>Kabel S\xc3\xbc" "d"));
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("LC_ALL"), locale);
     environment.insert(QStringLiteral("LANG"), locale);

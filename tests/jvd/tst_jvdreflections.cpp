@@ -1,6 +1,8 @@
 #include "commands.h"
 #include "jvdtesthelpers.h"
 #include "recordfixtures.h"
+#include "samplefiles.h"
+#include "testfiles.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -14,7 +16,6 @@
 #include <cmath>
 
 using jvdtest::run;
-using jvdtest::samplePath;
 
 namespace {
 
@@ -102,12 +103,16 @@ void tst_JvdReflections::samples_data()
     QTest::addColumn<double>("vp");
     QTest::addColumn<QVector<int>>("reflections");
     QTest::addColumn<QStringList>("polarities");
-    QTest::newRow("open") << "open-420m.jvd" << 0.67 << QVector<int>{112} << QStringList{"up"};
-    QTest::newRow("short") << "short-135m.jvd" << 0.62 << QVector<int>{44} << QStringList{"down"};
-    QTest::newRow("resistive") << "resistive-880m.jvd" << 0.69 << QVector<int>{221, 298}
-                               << QStringList{"down", "up"};
-    QTest::newRow("good") << "good-1450m.jvd" << 0.66 << QVector<int>{374} << QStringList{"up"};
-    QTest::newRow("dead short") << "deadshort-610m.jvd" << 0.56 << QVector<int>{190} << QStringList{"down"};
+    for (const samplefiles::Sample &sample : samplefiles::all()) {
+        QVector<int> at;
+        QStringList polarities;
+        for (const samplefiles::Reflection &reflection : sample.reflections) {
+            at << reflection.sample;
+            polarities << (reflection.polarity == reflections::Polarity::Up ? QStringLiteral("up")
+                                                                            : QStringLiteral("down"));
+        }
+        QTest::newRow(qPrintable(sample.kind)) << sample.file << sample.vp << at << polarities;
+    }
 }
 
 void tst_JvdReflections::samples()
@@ -117,7 +122,7 @@ void tst_JvdReflections::samples()
     QFETCH(QVector<int>, reflections);
     QFETCH(QStringList, polarities);
 
-    const QString path = samplePath(file);
+    const QString path = samplefiles::path(file);
     const jvdtest::Result r = run(cmdReflections, {QStringLiteral("reflections"), path});
     QCOMPARE(r.err, QString());
     QCOMPARE(r.code, 0);
@@ -148,7 +153,7 @@ void tst_JvdReflections::samples()
 
 void tst_JvdReflections::json()
 {
-    const QString path = samplePath(QStringLiteral("resistive-880m.jvd"));
+    const QString path = samplefiles::path(QStringLiteral("resistive-880m.jvd"));
     const jvdtest::Result text = run(cmdReflections, {QStringLiteral("reflections"), path});
     const jvdtest::Result r = run(cmdReflections, {QStringLiteral("reflections"), QStringLiteral("--json"), path});
     QCOMPARE(r.err, QString());
@@ -183,7 +188,7 @@ void tst_JvdReflections::json()
 void tst_JvdReflections::vpOption()
 {
     // The Vp given replaces the stored one in every distance; the samples stay.
-    const QString path = samplePath(QStringLiteral("short-135m.jvd"));
+    const QString path = samplefiles::path(QStringLiteral("short-135m.jvd"));
     const jvdtest::Result r = run(cmdReflections, {QStringLiteral("reflections"), QStringLiteral("--vp"),
                                                    QStringLiteral("0.5"), path});
     QCOMPARE(r.code, 0);
@@ -199,7 +204,7 @@ void tst_JvdReflections::flatRecord()
     fixtures::Record record;
     record.sample = [](int) { return quint16(30000); };
     const QString path = dir.filePath(QStringLiteral("flat.jvd"));
-    QVERIFY(jvdtest::writeFile(path, fixtures::recordText(record) + "\n<Title>flat"));
+    QVERIFY(testfiles::writeBytes(path, fixtures::recordText(record) + "\n<Title>flat"));
     const jvdtest::Result text = run(cmdReflections, {QStringLiteral("reflections"), path});
     QCOMPARE(text.code, 0);
     QCOMPARE(text.out, QString());
@@ -223,7 +228,7 @@ void tst_JvdReflections::badFile()
     const QString bad = dir.filePath(QStringLiteral("bad.jvd"));
     QFile::remove(bad);
     if (!bytes.isNull())
-        QVERIFY(jvdtest::writeFile(bad, bytes));
+        QVERIFY(testfiles::writeBytes(bad, bytes));
     const jvdtest::Result r = run(cmdReflections, {QStringLiteral("reflections"), bad});
     QCOMPARE(r.code, 1);
     QCOMPARE(r.out, QString());
@@ -234,7 +239,7 @@ void tst_JvdReflections::badFile()
 
 void tst_JvdReflections::wrongUsage_data()
 {
-    const QString sample = samplePath(QStringLiteral("open-420m.jvd"));
+    const QString sample = samplefiles::path(QStringLiteral("open-420m.jvd"));
     QTest::addColumn<QStringList>("arguments");
     QTest::newRow("no file") << QStringList{};
     QTest::newRow("two files") << QStringList{sample, sample};

@@ -4,6 +4,8 @@
 #include "jvdtesthelpers.h"
 #include "pdfpage.h"
 #include "recordfixtures.h"
+#include "samplefiles.h"
+#include "testfiles.h"
 
 #include <QDate>
 #include <QDir>
@@ -19,7 +21,6 @@
 #include <memory>
 
 using jvdtest::run;
-using jvdtest::samplePath;
 
 namespace {
 
@@ -158,7 +159,7 @@ QVector<QColor> legendSwatches(const QImage &page, const Scale &scale, const QVe
 
 QString sample(const char *name)
 {
-    return samplePath(QLatin1String(name));
+    return samplefiles::path(QLatin1String(name));
 }
 
 QStringList imagesIn(const QString &pdf)
@@ -367,9 +368,8 @@ void tst_JvdReport::colourOrderInLegend()
 {
     // Nine files: the window's seven colours, then gray for the rest.
     QStringList files;
-    for (const char *name : {"open-420m.jvd", "short-135m.jvd", "resistive-880m.jvd", "good-1450m.jvd",
-                             "deadshort-610m.jvd"})
-        files << sample(name);
+    for (const samplefiles::Sample &each : samplefiles::all())
+        files << samplefiles::path(each.file);
     files << files.mid(0, 4);
     const Scale scale = scaleFor(files, QStringLiteral("png"));
     QVERIFY(scale.bottom > scale.top);
@@ -449,11 +449,11 @@ void tst_JvdReport::titleShown()
     QFETCH(QByteArray, stored);
     QFETCH(QStringList, options);
     QFETCH(QString, title);
-    const QByteArray sampleBytes = jvdtest::readFile(sample("short-135m.jvd"));
+    const QByteArray sampleBytes = testfiles::readAll(sample("short-135m.jvd"));
     const int marker = sampleBytes.indexOf(jvdfile::titleMarker);
     QVERIFY(marker > 0);
     const QString file = dir->filePath(QStringLiteral("untitled.jvd"));
-    QVERIFY(jvdtest::writeFile(file, sampleBytes.left(marker) + jvdfile::titleMarker + stored));
+    QVERIFY(testfiles::writeBytes(file, sampleBytes.left(marker) + jvdfile::titleMarker + stored));
     const QString out = dir->filePath(QStringLiteral("title.pdf"));
 
     const jvdtest::Result r =
@@ -468,7 +468,7 @@ void tst_JvdReport::titleShown()
 void tst_JvdReport::unreadableFileLeftOut()
 {
     const QString bad = dir->filePath(QStringLiteral("notes.jvd"));
-    QVERIFY(jvdtest::writeFile(bad, "a note, not a waveform\n"));
+    QVERIFY(testfiles::writeBytes(bad, "a note, not a waveform\n"));
     const QString out = dir->filePath(QStringLiteral("partial.pdf"));
     const jvdtest::Result r = run(cmdReport, {QStringLiteral("report"), bad, sample("short-135m.jvd"),
                                               sample("open-420m.jvd"), QStringLiteral("-o"), out});
@@ -539,7 +539,7 @@ void tst_JvdReport::cutShortKeepsOldFile()
     // no part-written file is left beside it.
     const QString out = dir->filePath(QStringLiteral("kept.pdf"));
     const QByteArray old("an earlier report\n");
-    QVERIFY(jvdtest::writeFile(out, old));
+    QVERIFY(testfiles::writeBytes(out, old));
     jvdtest::Result r;
     {
         FileSizeLimit limit(4096);
@@ -549,7 +549,7 @@ void tst_JvdReport::cutShortKeepsOldFile()
     QCOMPARE(r.code, 1);
     QVERIFY2(r.err.startsWith(QStringLiteral("jvd: ")) && r.err.contains(QDir::toNativeSeparators(out)),
              qPrintable(r.err));
-    QCOMPARE(jvdtest::readFile(out), old);
+    QCOMPARE(testfiles::readAll(out), old);
     QCOMPARE(QDir(dir->path()).entryList(QDir::Files), QStringList{QStringLiteral("kept.pdf")});
 
     // Without the limit the same command replaces it with a whole page.

@@ -18,15 +18,6 @@ using linktest::fastSilenceMs;
 
 namespace {
 
-QString commandList(const QList<SimulatorProcess::Command> &commands)
-{
-    QStringList words;
-    for (const SimulatorProcess::Command &command : commands)
-        words << (command.kind == QLatin1String("CLR") ? command.kind
-                                                       : command.kind + QLatin1Char(' ') + QString::number(command.reg));
-    return words.join(QLatin1String(", "));
-}
-
 QList<quint8> registers(std::initializer_list<int> values)
 {
     QList<quint8> list;
@@ -93,7 +84,7 @@ bool tst_jv_Comm::startLink(const QStringList &options, bool preset)
 QString tst_jv_Comm::seen() const
 {
     return QStringLiteral("simulator saw: %1; link handed out: %2")
-        .arg(sim ? commandList(sim->commands()) : QString(), replies ? replies->names.join(", ") : QString());
+        .arg(sim ? sim->commandList() : QString(), replies ? replies->names.join(", ") : QString());
 }
 
 void tst_jv_Comm::initTestCase()
@@ -216,7 +207,7 @@ void tst_jv_Comm::noReplyGivesFourAttempts()
     QCOMPARE(comm->retriesUsed(), 3);
     // Nothing more is asked once the failure has been reported.
     QTest::qWait(3 * fastSilenceMs);
-    QCOMPARE(commandList(sim->commands()), QStringLiteral("NV 4, NV 4, NV 4, NV 4"));
+    QCOMPARE(sim->commandList(), QStringLiteral("NV 4, NV 4, NV 4, NV 4"));
     QCOMPARE(catcher.seen(), 1);
     QCOMPARE(comm->state(), int(jv_Comm::Idle));
 }
@@ -245,7 +236,7 @@ void tst_jv_Comm::retryBudgetBelongsToBatch()
                                           "NV Slot: 7", "NV Slot: 8"}));
     QCOMPARE(catcher.texts, QStringList({"Communication Error: 5000"}));
     QCOMPARE(states, QList<int>({jv_Comm::Idle}));
-    QCOMPARE(commandList(sim->commands()),
+    QCOMPARE(sim->commandList(),
              QStringLiteral("NV 1, NV 1, NV 1, NV 1, NV 2, NV 3, NV 4, NV 5, NV 6, NV 7, NV 8"));
     QCOMPARE(commandsAtMessage, 8);
     QCOMPARE(commandsAtClose, 8);
@@ -256,7 +247,7 @@ void tst_jv_Comm::retryBudgetBelongsToBatch()
     comm->getNVdata(5, 1);
     QVERIFY2(catcher.waitFor(2, 20000), qPrintable("no second message; " + seen()));
     QCOMPARE(catcher.texts.at(1), QStringLiteral("Communication Error: 5000"));
-    QCOMPARE(commandList(sim->commands()), QStringLiteral("NV 5, NV 5, NV 5, NV 5"));
+    QCOMPARE(sim->commandList(), QStringLiteral("NV 5, NV 5, NV 5, NV 5"));
 }
 
 void tst_jv_Comm::bytesBeforeListeningAreDropped()
@@ -335,7 +326,7 @@ void tst_jv_Comm::newBatchAbandonsCommandUnderWay()
     QTRY_VERIFY2_WITH_TIMEOUT(replies->names.size() == 4, qPrintable(seen()), 20000);
     QCOMPARE(replies->names, QStringList({"V Slot: 2", "V Slot: 3", "V Slot: 5", "V Slot: 6"}));
     QTest::qWait(2 * fastSilenceMs);
-    QCOMPARE(commandList(sim->commands()), QStringLiteral("NV 1, VOL 2, VOL 3, VOL 5, VOL 6"));
+    QCOMPARE(sim->commandList(), QStringLiteral("NV 1, VOL 2, VOL 3, VOL 5, VOL 6"));
     QVERIFY2(comm->queuedRegisters().isEmpty(), "registers are left in the queue");
     QCOMPARE(catcher.seen(), 0);
 }
@@ -360,14 +351,14 @@ void tst_jv_Comm::clearDuringBatchKeepsQueue()
 
     // The queued registers wait for the next batch.
     QTest::qWait(3 * fastSilenceMs);
-    QCOMPARE(commandList(sim->commands()), QStringLiteral("NV 1, CLR"));
+    QCOMPARE(sim->commandList(), QStringLiteral("NV 1, CLR"));
     QCOMPARE(comm->queuedRegisters(), queued);
     QVERIFY2(replies->names.isEmpty(), qPrintable(seen()));
 
     comm->getNVdata(7, 1);
     QTRY_VERIFY2_WITH_TIMEOUT(replies->names.size() == 3, qPrintable(seen()), 20000);
     QCOMPARE(replies->names, QStringList({"NV Slot: 2", "NV Slot: 3", "NV Slot: 7"}));
-    QCOMPARE(commandList(sim->commands()), QStringLiteral("NV 1, CLR, NV 2, NV 3, NV 7"));
+    QCOMPARE(sim->commandList(), QStringLiteral("NV 1, CLR, NV 2, NV 3, NV 7"));
 }
 
 void tst_jv_Comm::clearOutcome_data()
@@ -400,7 +391,7 @@ void tst_jv_Comm::clearOutcome()
     QCOMPARE(bytes, QStringList({"43", "4c", "52", "0"}));
     // A clear is never repeated.
     QTest::qWait(3 * fastSilenceMs);
-    QCOMPARE(commandList(sim->commands()), QStringLiteral("CLR"));
+    QCOMPARE(sim->commandList(), QStringLiteral("CLR"));
     QCOMPARE(catcher.seen(), 1);
 }
 

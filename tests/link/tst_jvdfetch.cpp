@@ -8,6 +8,7 @@
 #include "modalcatcher.h"
 #include "recordcodec.h"
 #include "simulatorprocess.h"
+#include "testfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,6 +23,8 @@
 
 using linktest::fastByteMs;
 using linktest::fastSilenceMs;
+using testfiles::entries;
+using testfiles::readAll;
 
 namespace {
 
@@ -49,28 +52,6 @@ Run fetch(const QStringList &words, const FetchSettings &settings = fastSettings
     out.flush();
     err.flush();
     return run;
-}
-
-QString commandList(const QList<SimulatorProcess::Command> &commands)
-{
-    QStringList words;
-    for (const SimulatorProcess::Command &command : commands)
-        words << command.kind + QLatin1Char(' ') + QString::number(command.reg);
-    return words.join(QLatin1String(", "));
-}
-
-/// Everything in the folder, hidden files and left-over temporary files included.
-QStringList folderEntries(const QString &folder)
-{
-    QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    names.sort();
-    return names;
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 /// Empty when `file` holds the simulator's exported waveform sample for
@@ -160,7 +141,7 @@ bool tst_JvdFetch::startSimulator(const QStringList &options)
 
 QString tst_JvdFetch::seen() const
 {
-    return QStringLiteral("simulator saw: %1").arg(sim ? commandList(sim->commands()) : QString());
+    return QStringLiteral("simulator saw: %1").arg(sim ? sim->commandList() : QString());
 }
 
 QString tst_JvdFetch::exported()
@@ -229,14 +210,14 @@ void tst_JvdFetch::cleanArchive()
                           realIntervals ? FetchSettings() : fastSettings());
 
     QVERIFY2(run.code == 0, qPrintable(run.err));
-    QCOMPARE(folderEntries(archive), files);
+    QCOMPARE(entries(archive), files);
     for (const QString &name : files) {
         const QString bank = name.startsWith(QLatin1String("nv")) ? QStringLiteral("nv") : QStringLiteral("vol");
         const int reg = name.mid(bank.size()).chopped(4).toInt();
         const QString difference = differenceFromExport(QDir(archive).filePath(name), exportFolder, bank, reg);
         QVERIFY2(difference.isEmpty(), qPrintable(difference));
     }
-    QCOMPARE(commandList(sim->commands()), commands);
+    QCOMPARE(sim->commandList(), commands);
     // One plain line per register, in the order fetched, and the summary.
     const QStringList lines = run.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), files.size() + 2);
@@ -295,12 +276,12 @@ void tst_JvdFetch::refusedRegister()
     }
     if (message.isEmpty()) {
         QVERIFY2(run.code == 0, qPrintable(run.err));
-        QCOMPARE(folderEntries(archive), QStringList({"nv001.jvd", "nv002.jvd", "nv003.jvd"}));
+        QCOMPARE(entries(archive), QStringList({"nv001.jvd", "nv002.jvd", "nv003.jvd"}));
         QVERIFY2(run.err.endsWith(QLatin1String("jvd: fetched 3, skipped 0, failed 0\n")), qPrintable(run.err));
         return;
     }
     QCOMPARE(run.code, 2);
-    QCOMPARE(folderEntries(archive), QStringList({"nv001.jvd", "nv003.jvd"}));
+    QCOMPARE(entries(archive), QStringList({"nv001.jvd", "nv003.jvd"}));
     QVERIFY2(run.err.contains(QStringLiteral("\nNV Slot: 2: %1 (2/3, ").arg(message)), qPrintable(run.err));
     const QString tail = QStringLiteral("jvd: fetched 2, skipped 0, failed 1\n"
                                         "  NV Slot: 2: %1\n"
@@ -328,7 +309,7 @@ void tst_JvdFetch::hangUpThenSameCommandCompletes()
 
     QCOMPARE(first.code, 2);
     QCOMPARE(sim->events(QStringLiteral("HANGUP")).size(), 4);
-    QCOMPARE(folderEntries(archive), QStringList({"nv001.jvd", "nv003.jvd"}));
+    QCOMPARE(entries(archive), QStringList({"nv001.jvd", "nv003.jvd"}));
     QVERIFY2(first.err.contains(QLatin1String("\n  NV Slot: 2: Communication Error: 3000\n")), qPrintable(first.err));
 
     QVERIFY(sim->control(QStringLiteral("fault nv 2 none")));
@@ -336,12 +317,12 @@ void tst_JvdFetch::hangUpThenSameCommandCompletes()
     const Run second = fetch(words, settings);
 
     QVERIFY2(second.code == 0, qPrintable(second.err));
-    QCOMPARE(commandList(sim->commands()), QStringLiteral("NV 2"));
+    QCOMPARE(sim->commandList(), QStringLiteral("NV 2"));
     QVERIFY2(second.err.startsWith(QStringLiteral("jvd: fetching 1 registers into %1; 2 skipped, their files are there\n")
                                        .arg(QDir::toNativeSeparators(archive))),
              qPrintable(second.err));
     QVERIFY2(second.err.endsWith(QLatin1String("jvd: fetched 1, skipped 2, failed 0\n")), qPrintable(second.err));
-    QCOMPARE(folderEntries(archive), QStringList({"nv001.jvd", "nv002.jvd", "nv003.jvd"}));
+    QCOMPARE(entries(archive), QStringList({"nv001.jvd", "nv002.jvd", "nv003.jvd"}));
     for (int reg : {1, 2, 3}) {
         const QString file = QDir(archive).filePath(QStringLiteral("nv%1.jvd").arg(reg, 3, 10, QLatin1Char('0')));
         const QString difference = differenceFromExport(file, exportFolder, QStringLiteral("nv"), reg);
@@ -361,7 +342,7 @@ void tst_JvdFetch::portGoneForGoodStopsTheRun()
     const Run run = fetch({"--port", port, "--nv", "1-4", "-o", archive});
 
     QCOMPARE(run.code, 2);
-    QCOMPARE(folderEntries(archive), QStringList({"nv001.jvd"}));
+    QCOMPARE(entries(archive), QStringList({"nv001.jvd"}));
     QVERIFY2(run.err.contains(QLatin1String("\nNV Slot: 2: Communication Error: 0 (2/4, ")), qPrintable(run.err));
     // Named as the port itself names its device.
     const QString tail = QStringLiteral("jvd: the port went away and cannot be opened again: %1: ")
@@ -388,10 +369,10 @@ void tst_JvdFetch::existingFilesSkipped()
     const Run run = fetch({"--port", sim->portPath(), "--nv", "1-3", "--vol", "3-4", "-o", archive});
 
     QVERIFY2(run.code == 0, qPrintable(run.err));
-    QCOMPARE(commandList(sim->commands()), QStringLiteral("VOL 3, NV 1, NV 3"));
+    QCOMPARE(sim->commandList(), QStringLiteral("VOL 3, NV 1, NV 3"));
     QCOMPARE(readAll(QDir(archive).filePath("nv002.jvd")), old);
     QCOMPARE(readAll(QDir(archive).filePath("vol4.jvd")), old);
-    QCOMPARE(folderEntries(archive), QStringList({"nv001.jvd", "nv002.jvd", "nv003.jvd", "vol3.jvd", "vol4.jvd"}));
+    QCOMPARE(entries(archive), QStringList({"nv001.jvd", "nv002.jvd", "nv003.jvd", "vol3.jvd", "vol4.jvd"}));
     QVERIFY2(run.err.startsWith(QStringLiteral("jvd: fetching 3 registers into %1; 2 skipped, their files are there\n")
                                     .arg(QDir::toNativeSeparators(archive))),
              qPrintable(run.err));
@@ -414,10 +395,10 @@ void tst_JvdFetch::forceFetchesAgain()
     const Run run = fetch({"--port", sim->portPath(), "--nv", "2-3", "-o", archive, "--force"});
 
     QCOMPARE(run.code, 2);
-    QCOMPARE(commandList(sim->commands()), QStringLiteral("NV 2, NV 3, NV 3, NV 3, NV 3"));
+    QCOMPARE(sim->commandList(), QStringLiteral("NV 2, NV 3, NV 3, NV 3, NV 3"));
     const QString difference = differenceFromExport(stale.fileName(), exportFolder, QStringLiteral("nv"), 2);
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
-    QCOMPARE(folderEntries(archive), QStringList({"nv002.jvd"}));
+    QCOMPARE(entries(archive), QStringList({"nv002.jvd"}));
     // Going on must not fetch again what --force has just fetched.
     const QString tail = QStringLiteral("To go on, run the command again without --force; it skips the files "
                                         "already in %1:\n  jvd fetch --port %2 --nv 2-3 -o %1\n")
@@ -473,7 +454,7 @@ void tst_JvdFetch::interruptLeavesCompleteFiles()
     const QString err = QString::fromUtf8(jvd.readAllStandardError());
     QCOMPARE(jvd.exitStatus(), QProcess::NormalExit);
     QVERIFY2(jvd.exitCode() == 130, qPrintable(err));
-    QCOMPARE(folderEntries(archive), QStringList({"nv001.jvd"}));
+    QCOMPARE(entries(archive), QStringList({"nv001.jvd"}));
     const QString difference = differenceFromExport(QDir(archive).filePath("nv001.jvd"), exportFolder,
                                                     QStringLiteral("nv"), 1);
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
@@ -485,7 +466,7 @@ void tst_JvdFetch::interruptLeavesCompleteFiles()
     QVERIFY2(err.endsWith(tail), qPrintable(err));
     // Nothing more is asked of the instrument.
     QTest::qWait(2500);
-    QCOMPARE(commandList(sim->commands()), QStringLiteral("NV 1, NV 2"));
+    QCOMPARE(sim->commandList(), QStringLiteral("NV 1, NV 2"));
 #endif
 }
 
@@ -499,7 +480,7 @@ void tst_JvdFetch::unopenablePort()
     QVERIFY2(run.err.startsWith(QLatin1String("jvd: Unable to Open Serial Port: /nonexistent/ttyJV0: ")),
              qPrintable(run.err));
     QVERIFY2(run.err.count(QLatin1Char('\n')) == 1, qPrintable(run.err));
-    QCOMPARE(folderEntries(archive), QStringList());
+    QCOMPARE(entries(archive), QStringList());
 }
 
 void tst_JvdFetch::folderCannotBeMade()
@@ -589,8 +570,8 @@ void tst_JvdFetch::cutWriteStopsTheRun()
     }
 
     QCOMPARE(run.code, 2);
-    QCOMPARE(folderEntries(archive), QStringList());
-    QCOMPARE(commandList(sim->commands()), QStringLiteral("NV 1"));
+    QCOMPARE(entries(archive), QStringList());
+    QCOMPARE(sim->commandList(), QStringLiteral("NV 1"));
     const QString path = QDir::toNativeSeparators(QDir(archive).filePath(QStringLiteral("nv001.jvd")));
     QVERIFY2(run.err.contains(QStringLiteral("\njvd: cannot write %1: ").arg(path)), qPrintable(run.err));
     QVERIFY2(run.err.contains(QLatin1String("\njvd: fetched 0, skipped 0, failed 0, not fetched 3\n")),

@@ -75,15 +75,6 @@ QString names(const jvDataSet *set)
     return list.join(QLatin1String(", "));
 }
 
-QString commandList(const QList<SimulatorProcess::Command> &commands)
-{
-    QStringList words;
-    for (const SimulatorProcess::Command &command : commands)
-        words << (command.kind == QLatin1String("CLR") ? command.kind
-                                                       : command.kind + QLatin1Char(' ') + QString::number(command.reg));
-    return words.join(QLatin1String(", "));
-}
-
 QByteArray wireBytes(const SimulatorProcess &sim)
 {
     QByteArray bytes;
@@ -262,7 +253,7 @@ void tst_Retrieval::retrieve()
         expectedWire += commandframing::command(kind, quint8(reg + i));
         expectedCommands << (memIndex == 0 ? QStringLiteral("NV %1") : QStringLiteral("VOL %1")).arg(reg + i);
     }
-    QCOMPARE(commandList(sim->commands()), expectedCommands.join(QLatin1String(", ")));
+    QCOMPARE(sim->commandList(), expectedCommands.join(QLatin1String(", ")));
     QCOMPARE(wireBytes(*sim).toHex(' '), expectedWire.toHex(' '));
 
     const QList<QColor> colours = {QColor(Qt::red), QColor(Qt::blue), QColor(Qt::green)};
@@ -320,7 +311,7 @@ void tst_Retrieval::closingTheDialogSendsNothing()
 
     QCOMPARE(driver.dialogs, 1);
     QTest::qWait(3 * fastSilenceMs);
-    QVERIFY2(sim->receivedBytes().isEmpty(), qPrintable("the instrument got " + commandList(sim->commands())));
+    QVERIFY2(sim->receivedBytes().isEmpty(), qPrintable("the instrument got " + sim->commandList()));
     QVERIFY2(window.getComm()->queuedRegisters().isEmpty(), "registers were queued");
     QVERIFY2(window.getDataSet()->records().isEmpty(), qPrintable("records: " + names(window.getDataSet())));
     QCOMPARE(driver.catcher.texts, QStringList());
@@ -367,7 +358,7 @@ void tst_Retrieval::clearMemory()
     action(window, "actionClear_JV_Memory")->trigger();
 
     // The question, answered with Clear, then the link's outcome and nothing else.
-    QVERIFY2(catcher.waitFor(2, 20000), qPrintable("no message; the instrument got " + commandList(sim->commands())));
+    QVERIFY2(catcher.waitFor(2, 20000), qPrintable("no message; the instrument got " + sim->commandList()));
     QTest::qWait(2 * fastSilenceMs);
     QCOMPARE(catcher.seen(), 2);
     QCOMPARE(catcher.texts, QStringList({clearQuestion, text}));
@@ -413,9 +404,9 @@ void tst_Retrieval::clearAsksFirst()
     QCOMPARE(question.escapeButton, QStringLiteral("<Cancel>"));
 
     if (cleared) {
-        QVERIFY2(catcher.waitFor(2, 20000), qPrintable("no outcome; the instrument got " + commandList(sim->commands())));
+        QVERIFY2(catcher.waitFor(2, 20000), qPrintable("no outcome; the instrument got " + sim->commandList()));
         QCOMPARE(catcher.texts, QStringList({clearQuestion, "Memory Cleared"}));
-        QCOMPARE(commandList(sim->commands()), QStringLiteral("CLR"));
+        QCOMPARE(sim->commandList(), QStringLiteral("CLR"));
         QCOMPARE(wireBytes(*sim), QByteArray("CLR\0", 4));
     } else {
         // Long enough for a command at the link's pace and its reply.

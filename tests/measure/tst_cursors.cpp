@@ -2,7 +2,7 @@
 #include "jv_data.h"
 #include "jv_mainwindow.h"
 #include "jvdataset.h"
-#include "measurehelpers.h"
+#include "plottest.h"
 
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -13,8 +13,8 @@
 
 #include <memory>
 
-using measure::cursorX;
-using measure::xAt;
+using plottest::cursorX;
+using plottest::xAt;
 
 namespace {
 
@@ -38,7 +38,7 @@ struct CursorPlot
 
     bool ready()
     {
-        return measure::showLaidOut(&plot, &plot) && plot.axisRect()->width() == rectWidth
+        return plottest::showLaidOut(&plot, &plot) && plot.axisRect()->width() == rectWidth
                && qFuzzyCompare(plot.xAxis->coordToPixel(0) + 1.0, leftMargin + 1.0);
     }
 
@@ -160,16 +160,16 @@ void tst_Cursors::grabReach()
     else
         f.cursors->setCursorPositions(farX, lineX);
 
-    measure::press(&f.plot, Qt::LeftButton, pointer);
+    plottest::press(&f.plot, Qt::LeftButton, pointer);
     QCOMPARE(f.cursors->cursorLine(line)->selected(), taken);
     QVERIFY2(!f.cursors->cursorLine(1 - line)->selected(), "the far line must stay unselected");
 
     const QPoint to = pointer + QPoint(20, 0);
-    measure::move(&f.plot, to, Qt::LeftButton);
+    plottest::move(&f.plot, to, Qt::LeftButton);
     QCOMPARE(cursorX(f.cursors.get(), line), taken ? CursorPlot::at(to.x()) : lineX);
     QCOMPARE(cursorX(f.cursors.get(), 1 - line), farX);
 
-    measure::release(&f.plot, Qt::LeftButton, to);
+    plottest::release(&f.plot, Qt::LeftButton, to);
     QVERIFY2(!f.cursors->isLineSelected(), "a release must drop the line");
 }
 
@@ -193,15 +193,15 @@ void tst_Cursors::line1WinsWhenBothInReach()
     const double x2 = CursorPlot::at(pointer.x() + offset2);
     f.cursors->setCursorPositions(CursorPlot::at(pointer.x() + offset1), x2);
 
-    measure::press(&f.plot, Qt::LeftButton, pointer);
+    plottest::press(&f.plot, Qt::LeftButton, pointer);
     QVERIFY2(f.cursors->cursorLine(0)->selected(), "line1 must be taken when both are in reach");
     QVERIFY2(!f.cursors->cursorLine(1)->selected(), "line2 must not be taken as well");
 
     const QPoint to = pointer + QPoint(-40, 0);
-    measure::move(&f.plot, to, Qt::LeftButton);
+    plottest::move(&f.plot, to, Qt::LeftButton);
     QCOMPARE(cursorX(f.cursors.get(), 0), CursorPlot::at(to.x()));
     QCOMPARE(cursorX(f.cursors.get(), 1), x2);
-    measure::release(&f.plot, Qt::LeftButton, to);
+    plottest::release(&f.plot, Qt::LeftButton, to);
 }
 
 void tst_Cursors::placeCursor_data()
@@ -233,7 +233,7 @@ void tst_Cursors::placeCursor()
     CursorPlot f;
     QVERIFY2(f.ready(), "the plot must be shown with a 512 px axis rectangle");
     f.cursors->setCursorPositions(CursorPlot::at(start1), CursorPlot::at(start2));
-    measure::pointAt(&f.plot, pointer);
+    plottest::pointAt(&f.plot, pointer);
     QSignalSpy changed(f.cursors.get(), &JV_Cursors::cursorChanged);
     QVERIFY(changed.isValid());
 
@@ -277,25 +277,25 @@ void tst_Cursors::pressOnEmptyPlot()
     JV_MainWindow window;
     QCustomPlot *plot = window.getPlot();
     JV_Cursors *cursors = window.getCursors();
-    QVERIFY2(measure::showLaidOut(&window, plot), "the window must be exposed");
-    const QPoint p = measure::emptySpot(plot);
+    QVERIFY2(plottest::showLaidOut(&window, plot), "the window must be exposed");
+    const QPoint p = plottest::emptySpot(plot);
     cursors->setCursorPositions(xAt(plot, p.x() + offset1), xAt(plot, p.x() + offset2));
     QSignalSpy changed(cursors, &JV_Cursors::cursorChanged);
     QVERIFY(changed.isValid());
 
-    measure::press(plot, button, p);
+    plottest::press(plot, button, p);
     QCOMPARE(cursorX(cursors, 0), xAt(plot, p.x() + pressed1));
     QCOMPARE(cursorX(cursors, 1), xAt(plot, p.x() + pressed2));
     QVERIFY2(cursors->cursorLine(dragged)->selected(), "the expected line must be taken");
     QVERIFY2(!cursors->cursorLine(1 - dragged)->selected(), "only one line may be taken");
 
     const QPoint to = p + QPoint(37, 15);
-    measure::move(plot, to, button);
+    plottest::move(plot, to, button);
     QCOMPARE(cursorX(cursors, dragged), xAt(plot, to.x()));
     const double other = dragged == 0 ? pressed2 : pressed1;
     QCOMPARE(cursorX(cursors, 1 - dragged), xAt(plot, p.x() + other));
 
-    measure::release(plot, button, to);
+    plottest::release(plot, button, to);
     QVERIFY2(!cursors->isLineSelected(), "the release must drop the line");
     const double distance = cursors->cursorDistance();
     QCOMPARE(changed.constLast().at(0).toDouble(), distance);
@@ -305,7 +305,7 @@ void tst_Cursors::pressOnEmptyPlot()
 
     // No moveLine may be left connected: a later move changes and reports nothing.
     const int reports = changed.count();
-    measure::move(plot, to + QPoint(40, 0), Qt::NoButton);
+    plottest::move(plot, to + QPoint(40, 0), Qt::NoButton);
     QCOMPARE(changed.count(), reports);
     QCOMPARE(cursorX(cursors, dragged), xAt(plot, to.x()));
 }
@@ -315,9 +315,9 @@ void tst_Cursors::middlePressMovesNothing()
     JV_MainWindow window;
     QCustomPlot *plot = window.getPlot();
     JV_Cursors *cursors = window.getCursors();
-    QVERIFY2(measure::showLaidOut(&window, plot), "the window must be exposed");
-    const QPoint p = measure::emptySpot(plot);
-    measure::pointAt(plot, p);
+    QVERIFY2(plottest::showLaidOut(&window, plot), "the window must be exposed");
+    const QPoint p = plottest::emptySpot(plot);
+    plottest::pointAt(plot, p);
     QSignalSpy changed(cursors, &JV_Cursors::cursorChanged);
     QVERIFY(changed.isValid());
 
@@ -330,7 +330,7 @@ void tst_Cursors::middlePressMovesNothing()
     QCOMPARE(changed.at(0).at(0).toDouble(), 3.2);
     QCOMPARE(changed.at(1).at(0).toDouble(), 3.2);
 
-    measure::move(plot, p + QPoint(30, 0), Qt::NoButton);
+    plottest::move(plot, p + QPoint(30, 0), Qt::NoButton);
     QVERIFY2(changed.count() == 2, "a move after the release must not reach moveLine");
 }
 
@@ -339,20 +339,20 @@ void tst_Cursors::dragPastPlotEdge()
     JV_MainWindow window;
     QCustomPlot *plot = window.getPlot();
     JV_Cursors *cursors = window.getCursors();
-    QVERIFY2(measure::showLaidOut(&window, plot), "the window must be exposed");
-    const QPoint p = measure::emptySpot(plot);
+    QVERIFY2(plottest::showLaidOut(&window, plot), "the window must be exposed");
+    const QPoint p = plottest::emptySpot(plot);
     QSignalSpy changed(cursors, &JV_Cursors::cursorChanged);
     QVERIFY(changed.isValid());
 
-    measure::press(plot, Qt::LeftButton, p);
+    plottest::press(plot, Qt::LeftButton, p);
     const QPoint outside(-60, p.y());
-    measure::move(plot, outside, Qt::LeftButton);
+    plottest::move(plot, outside, Qt::LeftButton);
 
     const double x1 = xAt(plot, outside.x());
     QVERIFY2(x1 < plot->xAxis->range().lower, "the line must follow the pointer out of view");
     QCOMPARE(cursorX(cursors, 0), x1);
     QCOMPARE(changed.constLast().at(0).toDouble(), 2.0 * (4.0 - x1));
-    measure::release(plot, Qt::LeftButton, outside);
+    plottest::release(plot, Qt::LeftButton, outside);
 }
 
 void tst_Cursors::clickSetCursorStandsAside_data()
@@ -371,24 +371,24 @@ void tst_Cursors::clickSetCursorStandsAside()
     JV_MainWindow window;
     QCustomPlot *plot = window.getPlot();
     JV_Cursors *cursors = window.getCursors();
-    QVERIFY2(measure::showLaidOut(&window, plot), "the window must be exposed");
-    const QPoint p = measure::emptySpot(plot);
+    QVERIFY2(plottest::showLaidOut(&window, plot), "the window must be exposed");
+    const QPoint p = plottest::emptySpot(plot);
     if (withSelectedRecord) {
-        jv_data *record = measure::addReply(&window, measure::flatRecord(30000));
+        jv_data *record = plottest::addReply(&window, fixtures::flat(30000));
         QVERIFY(record);
         plot->replot();
         record->trace()->setSelection(QCPDataSelection(record->trace()->data()->dataRange()));
         cursors->setCursorPositions(xAt(plot, p.x() - 100), xAt(plot, p.x() + 100));
     } else {
         cursors->setCursorPositions(xAt(plot, p.x() - 100), xAt(plot, p.x()));
-        measure::press(plot, Qt::LeftButton, p);
+        plottest::press(plot, Qt::LeftButton, p);
         QVERIFY2(cursors->cursorLine(1)->selected(), "the press must take line2");
     }
     const double x1 = cursorX(cursors, 0);
     const double x2 = cursorX(cursors, 1);
 
     const QPoint elsewhere = p + QPoint(60, 0);
-    measure::pointAt(plot, elsewhere);
+    plottest::pointAt(plot, elsewhere);
     for (Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton}) {
         QMouseEvent event(QEvent::MouseButtonPress, elsewhere, plot->mapToGlobal(elsewhere), button,
                           button, Qt::NoModifier);
@@ -404,24 +404,24 @@ void tst_Cursors::pressOnTracePlacesNoCursor()
     JV_MainWindow window;
     QCustomPlot *plot = window.getPlot();
     JV_Cursors *cursors = window.getCursors();
-    QVERIFY2(measure::showLaidOut(&window, plot), "the window must be exposed");
-    jv_data *record = measure::addReply(&window, measure::flatRecord(30000));
+    QVERIFY2(plottest::showLaidOut(&window, plot), "the window must be exposed");
+    jv_data *record = plottest::addReply(&window, fixtures::flat(30000));
     QVERIFY(record);
     plot->replot();
-    const QPoint onTrace = measure::pointOnTrace(plot, record, 250);
+    const QPoint onTrace = plottest::pointOnTrace(plot, record, 250);
     // Cursor 2 stands 2 px beside the press, cursor 1 far away.
     const double x1 = xAt(plot, onTrace.x() - 120);
     cursors->setCursorPositions(x1, xAt(plot, onTrace.x() + 2));
 
-    measure::press(plot, Qt::LeftButton, onTrace);
+    plottest::press(plot, Qt::LeftButton, onTrace);
     QVERIFY2(record->isSelected(), "the press must select the trace");
     QCOMPARE(cursorX(cursors, 0), x1);
     QVERIFY2(cursors->cursorLine(1)->selected(), "a line in reach is still taken on a trace");
 
     const QPoint to = onTrace + QPoint(25, 0);
-    measure::move(plot, to, Qt::LeftButton);
+    plottest::move(plot, to, Qt::LeftButton);
     QCOMPARE(cursorX(cursors, 1), xAt(plot, to.x()));
-    measure::release(plot, Qt::LeftButton, to);
+    plottest::release(plot, Qt::LeftButton, to);
 }
 
 QTEST_MAIN(tst_Cursors)

@@ -1,20 +1,21 @@
-#include "colormenu.h"
 #include "jv_cursors.h"
 #include "jv_data.h"
 #include "jv_mainwindow.h"
 #include "jvdataset.h"
 #include "jvdfile.h"
 #include "filesizelimit.h"
-#include "measurehelpers.h"
 #include "modalcatcher.h"
+#include "plottest.h"
+#include "samplefiles.h"
+#include "testfiles.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
-#include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -25,24 +26,14 @@
 
 #include <qcustomplot.h>
 
+using testfiles::readAll;
+using testfiles::writeBytes;
+
 namespace {
 
 QLineEdit *titleLine(JV_MainWindow *window)
 {
     return window->findChild<QLineEdit *>(QStringLiteral("plotTitle"));
-}
-
-/// Triggers the entry of a record's context menu with this text, as a click would.
-bool chooseFromMenu(jv_data *record, const QString &text)
-{
-    const QList<QAction *> actions = record->menu()->popupMenu()->actions();
-    for (QAction *action : actions) {
-        if (action->text() == text) {
-            action->trigger();
-            return true;
-        }
-    }
-    return false;
 }
 
 /// Every file below `root`, as paths relative to it, sorted.
@@ -56,18 +47,6 @@ QStringList filesBelow(const QString &root)
     return files;
 }
 
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
 /// The axis ranges the plot shows.
 QList<double> view(const QCustomPlot *plot)
 {
@@ -78,8 +57,7 @@ QList<double> view(const QCustomPlot *plot)
 /// Three records that differ in velocity and level, so each file can be told apart.
 QVector<fixtures::Record> threeRecords()
 {
-    return {measure::flatRecord(10000, 550), measure::flatRecord(20000, 660),
-            measure::flatRecord(30000, 770)};
+    return {fixtures::flat(10000, 550), fixtures::flat(20000, 660), fixtures::flat(30000, 770)};
 }
 
 } // namespace
@@ -125,11 +103,11 @@ void tst_DataSet::colourSequence()
     for (int i = 0; i < expected.size(); ++i) {
         // Replies and files share one sequence.
         if (i % 2 == 0) {
-            QVERIFY(measure::addReply(&window, measure::flatRecord(quint16(1000 * (i + 1)))));
+            QVERIFY(plottest::addReply(&window, fixtures::flat(quint16(1000 * (i + 1)))));
         } else {
-            const QString path = measure::writeRecordFile(dir.path(), QStringLiteral("r%1.jvd").arg(i),
-                                                          measure::flatRecord(quint16(1000 * (i + 1))),
-                                                          QStringLiteral("T"));
+            const QString path = fixtures::writeRecordFile(dir.path(), QStringLiteral("r%1.jvd").arg(i),
+                                                           fixtures::flat(quint16(1000 * (i + 1))),
+                                                           QStringLiteral("T"));
             window.getDataSet()->openPath(path);
         }
     }
@@ -170,20 +148,20 @@ void tst_DataSet::colourReuse()
     JV_MainWindow window;
     jvDataSet *set = window.getDataSet();
     for (int i = 0; i < loaded; ++i)
-        QVERIFY(measure::addReply(&window, measure::flatRecord(quint16(5000 * (i + 1)))));
+        QVERIFY(plottest::addReply(&window, fixtures::flat(quint16(5000 * (i + 1)))));
     if (removeIndex >= 0)
         set->records().at(removeIndex)->removeGraph();
     if (!recolour.isEmpty())
-        QVERIFY2(chooseFromMenu(set->records().constFirst(), recolour), "the menu entry must exist");
+        QVERIFY2(plottest::chooseFromMenu(set->records().constFirst(), recolour), "the menu entry must exist");
 
-    jv_data *added = measure::addReply(&window, measure::flatRecord(40000));
+    jv_data *added = plottest::addReply(&window, fixtures::flat(40000));
     QVERIFY(added);
     QCOMPARE(added->penColor(), next);
 
     QList<QColor> inUse;
     for (const jv_data *record : set->records())
         inUse.append(record->penColor());
-    jv_data *another = measure::addReply(&window, measure::flatRecord(41000));
+    jv_data *another = plottest::addReply(&window, fixtures::flat(41000));
     QVERIFY(another);
     QVERIFY2(!inUse.contains(another->penColor()),
              qPrintable(QStringLiteral("%1 is already in use").arg(another->penColor().name())));
@@ -207,16 +185,16 @@ void tst_DataSet::ninthRecordDropped()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     for (int i = 0; i < 8; ++i)
-        QVERIFY(measure::addReply(&window, measure::flatRecord(quint16(1000 * (i + 1)))));
+        QVERIFY(plottest::addReply(&window, fixtures::flat(quint16(1000 * (i + 1)))));
     const QList<jv_data *> full = set->records();
     const int boxes = window.findChildren<QCheckBox *>().size();
     ModalCatcher catcher;
 
     if (fromFile) {
-        set->openPath(measure::writeRecordFile(dir.path(), QStringLiteral("ninth.jvd"),
-                                               measure::flatRecord(50000), QStringLiteral("Ninth")));
+        set->openPath(fixtures::writeRecordFile(dir.path(), QStringLiteral("ninth.jvd"),
+                                                fixtures::flat(50000), QStringLiteral("Ninth")));
     } else {
-        QVERIFY(!measure::addReply(&window, measure::flatRecord(50000), QStringLiteral("NV Slot: 9")));
+        QVERIFY(!plottest::addReply(&window, fixtures::flat(50000), QStringLiteral("NV Slot: 9")));
     }
 
     QCOMPARE(set->records(), full);
@@ -247,44 +225,44 @@ void tst_DataSet::hitTestOrder()
 
     JV_MainWindow window;
     QCustomPlot *plot = window.getPlot();
-    QVERIFY2(measure::showLaidOut(&window, plot), "the window must be exposed");
+    QVERIFY2(plottest::showLaidOut(&window, plot), "the window must be exposed");
     const double unitsPerPx = 60000.0 / plot->axisRect()->height();
     const auto earlierLevel = quint16(30000);
-    jv_data *earlier = measure::addReply(&window, measure::flatRecord(earlierLevel));
-    jv_data *later = measure::addReply(&window, measure::flatRecord(quint16(earlierLevel + qRound(gapPx * unitsPerPx))));
+    jv_data *earlier = plottest::addReply(&window, fixtures::flat(earlierLevel));
+    jv_data *later = plottest::addReply(&window, fixtures::flat(quint16(earlierLevel + qRound(gapPx * unitsPerPx))));
     QVERIFY(earlier && later);
     window.standardView();
     plot->replot();
-    QVERIFY2(qAbs(plot->yAxis->coordToPixel(earlierLevel) - measure::pointOnTrace(plot, later, 0).y() - gapPx) < 0.6,
+    QVERIFY2(qAbs(plot->yAxis->coordToPixel(earlierLevel) - plottest::pointOnTrace(plot, later, 0).y() - gapPx) < 0.6,
              "the traces must lie the wanted gap apart");
 
     // The later trace starts out selected, so leaving it alone would show.
     later->trace()->setSelection(QCPDataSelection(later->trace()->data()->dataRange()));
-    const double x1 = measure::cursorX(window.getCursors(), 0);
+    const double x1 = plottest::cursorX(window.getCursors(), 0);
     const QPoint at(qRound(plot->xAxis->coordToPixel(250)),
                     qRound(plot->yAxis->coordToPixel(earlierLevel) - pressAbove));
-    measure::click(plot, Qt::LeftButton, at);
+    plottest::click(plot, Qt::LeftButton, at);
 
     QCOMPARE(earlier->isSelected(), selected == 0);
     QCOMPARE(later->isSelected(), selected == 1);
     if (selected < 0)
-        QCOMPARE(measure::cursorX(window.getCursors(), 0), measure::xAt(plot, at.x()));
+        QCOMPARE(plottest::cursorX(window.getCursors(), 0), plottest::xAt(plot, at.x()));
     else
-        QCOMPARE(measure::cursorX(window.getCursors(), 0), x1);
+        QCOMPARE(plottest::cursorX(window.getCursors(), 0), x1);
 }
 
 void tst_DataSet::replyKeepsSelection()
 {
     JV_MainWindow window;
     QCustomPlot *plot = window.getPlot();
-    QVERIFY2(measure::showLaidOut(&window, plot), "the window must be exposed");
-    jv_data *first = measure::addReply(&window, measure::flatRecord(20000));
+    QVERIFY2(plottest::showLaidOut(&window, plot), "the window must be exposed");
+    jv_data *first = plottest::addReply(&window, fixtures::flat(20000));
     QVERIFY(first);
     plot->replot();
-    measure::click(plot, Qt::LeftButton, measure::pointOnTrace(plot, first, 200));
+    plottest::click(plot, Qt::LeftButton, plottest::pointOnTrace(plot, first, 200));
     QVERIFY2(first->isSelected(), "the click must select the trace");
 
-    jv_data *second = measure::addReply(&window, measure::flatRecord(40000));
+    jv_data *second = plottest::addReply(&window, fixtures::flat(40000));
     QVERIFY(second);
 
     QVERIFY2(first->isSelected(), "a reply must not take the selection away");
@@ -309,7 +287,7 @@ void tst_DataSet::clearData()
     jvDataSet *set = window.getDataSet();
     QCustomPlot *plot = window.getPlot();
     for (int i = 0; i < loaded; ++i)
-        QVERIFY(measure::addReply(&window, measure::flatRecord(quint16(1000 * (i + 1)))));
+        QVERIFY(plottest::addReply(&window, fixtures::flat(quint16(1000 * (i + 1)))));
     const QList<jv_data *> before = set->records();
     QList<QPointer<QCheckBox>> boxes;
     QList<jv_data *> removed;
@@ -317,8 +295,8 @@ void tst_DataSet::clearData()
         boxes.append(record->checkBox());
         connect(record, &jv_data::dataRemoved, this, [&removed](jv_data *r) { removed.append(r); });
     }
-    const double x1 = measure::cursorX(window.getCursors(), 0);
-    const double x2 = measure::cursorX(window.getCursors(), 1);
+    const double x1 = plottest::cursorX(window.getCursors(), 0);
+    const double x2 = plottest::cursorX(window.getCursors(), 1);
 
     set->clearData();
 
@@ -326,28 +304,28 @@ void tst_DataSet::clearData()
     QVERIFY(set->records().isEmpty());
     QCOMPARE(plot->graphCount(), 0);
     for (const QPointer<QCheckBox> &box : qAsConst(boxes))
-        QVERIFY2(!box || (box->isHidden() && !measure::layoutHolding(&window, box)),
+        QVERIFY2(!box || (box->isHidden() && !plottest::layoutHolding(&window, box)),
                  "a cleared record's box must leave the column");
-    QCOMPARE(measure::cursorX(window.getCursors(), 0), x1);
-    QCOMPARE(measure::cursorX(window.getCursors(), 1), x2);
+    QCOMPARE(plottest::cursorX(window.getCursors(), 0), x1);
+    QCOMPARE(plottest::cursorX(window.getCursors(), 1), x2);
 }
 
 void tst_DataSet::removedRecordGoesLater()
 {
     JV_MainWindow window;
     jvDataSet *set = window.getDataSet();
-    QVERIFY(measure::addReply(&window, measure::flatRecord(10000)));
-    QPointer<jv_data> record = measure::addReply(&window, measure::flatRecord(20000));
+    QVERIFY(plottest::addReply(&window, fixtures::flat(10000)));
+    QPointer<jv_data> record = plottest::addReply(&window, fixtures::flat(20000));
     QVERIFY(record);
     QPointer<QCheckBox> box = record->checkBox();
-    QVERIFY2(measure::layoutHolding(&window, box), "the box must sit in the column");
+    QVERIFY2(plottest::layoutHolding(&window, box), "the box must sit in the column");
 
-    QVERIFY2(chooseFromMenu(record, QStringLiteral("Remove from Plot")), "the menu entry must exist");
+    QVERIFY2(plottest::chooseFromMenu(record, QStringLiteral("Remove from Plot")), "the menu entry must exist");
 
     QVERIFY2(record, "the record must outlive the signal that removed it");
     QCOMPARE(set->records().size(), 1);
     QVERIFY2(!set->records().contains(record.data()), "the removed record must leave the set");
-    QVERIFY2(!box || (box->isHidden() && !measure::layoutHolding(&window, box)),
+    QVERIFY2(!box || (box->isHidden() && !plottest::layoutHolding(&window, box)),
              "the removed record's box must leave the column");
 
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -397,7 +375,7 @@ void tst_DataSet::saveAllNames()
     QCOMPARE(window.getTitle(), title);
     const QVector<fixtures::Record> made = threeRecords();
     for (const fixtures::Record &record : made)
-        QVERIFY(measure::addReply(&window, record));
+        QVERIFY(plottest::addReply(&window, record));
     if (removeIndex >= 0)
         window.getDataSet()->records().at(removeIndex)->removeGraph();
 
@@ -410,7 +388,7 @@ void tst_DataSet::saveAllNames()
     QCOMPARE(filesBelow(root.path()), expected);
     for (int i = 0; i < names.size(); ++i) {
         const QByteArray bytes = readAll(QDir(folder).filePath(names.at(i)));
-        QCOMPARE(bytes, measure::replyRecordText(made.at(records.at(i))) + "\n<Title>" + title.toUtf8());
+        QCOMPARE(bytes, fixtures::replyRecordText(made.at(records.at(i))) + "\n<Title>" + title.toUtf8());
     }
 }
 
@@ -448,7 +426,7 @@ void tst_DataSet::bulkSaveReportsFailures()
     JV_MainWindow window;
     titleLine(&window)->setText(QStringLiteral("Cable"));
     for (const fixtures::Record &record : threeRecords())
-        QVERIFY(measure::addReply(&window, record));
+        QVERIFY(plottest::addReply(&window, record));
 
     QString caption;
     ModalCatcher catcher([&](QWidget *modal) {
@@ -500,7 +478,7 @@ void tst_DataSet::unreadableFile()
 
     JV_MainWindow window;
     QCustomPlot *plot = window.getPlot();
-    jv_data *loaded = measure::addReply(&window, measure::flatRecord(20000));
+    jv_data *loaded = plottest::addReply(&window, fixtures::flat(20000));
     QVERIFY(loaded);
     window.standardView();
     const QList<double> shown = view(plot);
@@ -571,19 +549,12 @@ void tst_DataSet::openChecksFile_data()
     QTest::addColumn<QString>("title");
 
     const QString tree = QStringLiteral(JORVEL_SAMPLES_DIR "/../");
-    const QString samples = QStringLiteral(JORVEL_SAMPLES_DIR "/");
-    const QList<QPair<QString, QString>> sampleFiles = {
-        {"open-420m.jvd", "Feeder 3 open at 420 m"},
-        {"short-135m.jvd", "Pump house supply short at 135 m"},
-        {"resistive-880m.jvd", "Street lighting loop 7 resistive short at 880 m"},
-        {"good-1450m.jvd", "Telephone pair 12/13 good, end at 1450 m"},
-        {"deadshort-610m.jvd", "Well pump drop dead short at 610 m"}};
-    for (const auto &sample : sampleFiles)
-        QTest::newRow(qPrintable(sample.first)) << samples + sample.first << QByteArray() << qint64(0)
-                                                << QString() << sample.second;
+    for (const samplefiles::Sample &sample : samplefiles::all())
+        QTest::newRow(qPrintable(sample.file)) << samplefiles::path(sample.file) << QByteArray() << qint64(0)
+                                               << QString() << sample.title;
     QTest::newRow("saved by the program")
         << QString()
-        << jvdfile::fileBytes(measure::replyRecordText(measure::flatRecord(30000)), QStringLiteral("NV Slot: 2"))
+        << jvdfile::fileBytes(fixtures::replyRecordText(fixtures::flat(30000)), QStringLiteral("NV Slot: 2"))
         << qint64(0) << QString() << QStringLiteral("NV Slot: 2");
 
     const QString notWaveform = QStringLiteral("%1 is not a Jorvel waveform file.");
@@ -596,7 +567,7 @@ void tst_DataSet::openChecksFile_data()
     for (char &b : noise)
         b = char(generator.bounded(256));
     QTest::newRow("random bytes") << QString() << noise << qint64(0) << notWaveform << QString();
-    const QByteArray record = fixtures::recordText(measure::flatRecord(30000));
+    const QByteArray record = fixtures::recordText(fixtures::flat(30000));
     int cut = 0;
     for (int i = 0; i < 1000; ++i)
         cut = record.indexOf('\n', cut) + 1;
@@ -634,7 +605,7 @@ void tst_DataSet::openChecksFile()
     JV_MainWindow window;
     QCustomPlot *plot = window.getPlot();
     jvDataSet *set = window.getDataSet();
-    jv_data *first = measure::addReply(&window, measure::flatRecord(20000));
+    jv_data *first = plottest::addReply(&window, fixtures::flat(20000));
     QVERIFY(first);
     plot->xAxis->setRange(100, 200);
     plot->yAxis->setRange(5000, 25000);
@@ -708,7 +679,7 @@ void tst_DataSet::bulkSaveAsksBeforeReplacing()
     titleLine(&window)->setText(QStringLiteral("Cable"));
     const QVector<fixtures::Record> made = threeRecords();
     for (const fixtures::Record &record : made)
-        QVERIFY(measure::addReply(&window, record));
+        QVERIFY(plottest::addReply(&window, record));
 
     QStringList asked;
     QWidget *askedParent = nullptr;
@@ -754,7 +725,7 @@ void tst_DataSet::bulkSaveAsksBeforeReplacing()
                  (QStringList{"Cable-1.jvd", "Cable-2.jvd", "Cable-3.jvd"}));
         for (int i = 0; i < made.size(); ++i)
             QCOMPARE(readAll(QDir(folder).filePath(QStringLiteral("Cable-%1.jvd").arg(i + 1))),
-                     measure::replyRecordText(made.at(i)) + "\n<Title>Cable");
+                     fixtures::replyRecordText(made.at(i)) + "\n<Title>Cable");
     } else {
         QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), existing);
         for (const QString &name : existing)
@@ -783,9 +754,9 @@ void tst_DataSet::bulkSaveCutShort()
     const QStringList titles = {QStringLiteral("first"), QString(3000, QLatin1Char('t')),
                                 QStringLiteral("third")};
     for (int i = 0; i < titles.size(); ++i)
-        set->openPath(measure::writeRecordFile(root.path(), QStringLiteral("in%1.jvd").arg(i),
-                                               measure::flatRecord(quint16(10000 * (i + 1))),
-                                               titles.at(i)));
+        set->openPath(fixtures::writeRecordFile(root.path(), QStringLiteral("in%1.jvd").arg(i),
+                                                fixtures::flat(quint16(10000 * (i + 1))),
+                                                titles.at(i)));
     QCOMPARE(set->records().size(), 3);
     titleLine(&window)->setText(QStringLiteral("Cable"));
     QList<QByteArray> expected;

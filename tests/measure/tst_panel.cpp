@@ -3,8 +3,8 @@
 #include "jv_mainwindow.h"
 #include "jvdataset.h"
 #include "filesizelimit.h"
-#include "measurehelpers.h"
 #include "modalcatcher.h"
+#include "plottest.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -59,9 +59,9 @@ struct Panel
 bool selectByClick(JV_MainWindow *window, jv_data *record)
 {
     QCustomPlot *plot = window->getPlot();
-    if (!measure::showLaidOut(window, plot))
+    if (!plottest::showLaidOut(window, plot))
         return false;
-    measure::click(plot, Qt::LeftButton, measure::pointOnTrace(plot, record, 300));
+    plottest::click(plot, Qt::LeftButton, plottest::pointOnTrace(plot, record, 300));
     return window->getDataSet()->selectedData() == record;
 }
 
@@ -255,8 +255,8 @@ void tst_Panel::resetVelocity()
 
     Panel panel;
     QVERIFY(panel.complete());
-    QVERIFY(measure::addReply(&panel.window, measure::flatRecord(12000, 770)));
-    jv_data *record = measure::addReply(&panel.window, measure::flatRecord(36000, quint16(stored)));
+    QVERIFY(plottest::addReply(&panel.window, fixtures::flat(12000, 770)));
+    jv_data *record = plottest::addReply(&panel.window, fixtures::flat(36000, quint16(stored)));
     QVERIFY(record);
     QVERIFY2(selectByClick(&panel.window, record), "the click must select the record");
     panel.setDistance(100.0);
@@ -285,7 +285,7 @@ void tst_Panel::resetVelocityWithoutSelection()
     Panel panel;
     QVERIFY(panel.complete());
     for (int i = 0; i < loaded; ++i)
-        QVERIFY(measure::addReply(&panel.window, measure::flatRecord(quint16(10000 * (i + 1)), 660)));
+        QVERIFY(plottest::addReply(&panel.window, fixtures::flat(quint16(10000 * (i + 1)), 660)));
     panel.velocity->setText(QStringLiteral("0.8"));
 
     ModalCatcher catcher;
@@ -343,14 +343,14 @@ void tst_Panel::faultOfArrivingRecord()
 
     Panel panel;
     QVERIFY(panel.complete());
-    fixtures::Record first = measure::flatRecord(10000);
+    fixtures::Record first = fixtures::flat(10000);
     first.faultCode = 1;
-    QVERIFY(measure::addReply(&panel.window, first));
+    QVERIFY(plottest::addReply(&panel.window, first));
     QCOMPARE(panel.fault->text(), QStringLiteral("Open"));
 
-    fixtures::Record second = measure::flatRecord(20000);
+    fixtures::Record second = fixtures::flat(20000);
     second.faultCode = code;
-    QVERIFY(measure::addReply(&panel.window, second));
+    QVERIFY(plottest::addReply(&panel.window, second));
 
     QCOMPARE(panel.fault->text(), text);
 }
@@ -395,12 +395,12 @@ void tst_Panel::titleFlow()
     QVERIFY(panel.complete());
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    jv_data *fromInstrument = measure::addReply(&panel.window, measure::flatRecord(10000));
+    jv_data *fromInstrument = plottest::addReply(&panel.window, fixtures::flat(10000));
     QVERIFY(fromInstrument);
     QCOMPARE(fromInstrument->currentTitle(), QStringLiteral("Jorvel Title"));
 
-    panel.window.getDataSet()->openPath(measure::writeRecordFile(
-        dir.path(), QStringLiteral("north.jvd"), measure::flatRecord(20000), QStringLiteral("Feeder North")));
+    panel.window.getDataSet()->openPath(fixtures::writeRecordFile(
+        dir.path(), QStringLiteral("north.jvd"), fixtures::flat(20000), QStringLiteral("Feeder North")));
     QCOMPARE(panel.window.getDataSet()->records().size(), 2);
     jv_data *fromFile = panel.window.getDataSet()->records().constLast();
     QCOMPARE(panel.title->text(), QStringLiteral("Feeder North"));
@@ -419,7 +419,7 @@ void tst_Panel::titleFlow()
     QCOMPARE(fromInstrument->currentTitle(), QStringLiteral("Bay 7"));
     QCOMPARE(fromFile->currentTitle(), QStringLiteral("Feeder North"));
 
-    jv_data *later = measure::addReply(&panel.window, measure::flatRecord(30000), QStringLiteral("V Slot: 4"));
+    jv_data *later = plottest::addReply(&panel.window, fixtures::flat(30000), QStringLiteral("V Slot: 4"));
     QVERIFY(later);
     QCOMPARE(later->currentTitle(), QStringLiteral("Bay 7"));
 }
@@ -439,7 +439,7 @@ void tst_Panel::saveFileWithoutSelection()
     Panel panel;
     QVERIFY(panel.complete());
     for (int i = 0; i < loaded; ++i)
-        QVERIFY(measure::addReply(&panel.window, measure::flatRecord(quint16(10000 * (i + 1)))));
+        QVERIFY(plottest::addReply(&panel.window, fixtures::flat(quint16(10000 * (i + 1)))));
 
     ModalCatcher catcher;
     QVERIFY(panel.trigger("actionSave_Waveform_to_Data_File"));
@@ -456,9 +456,9 @@ void tst_Panel::saveFileWritesSelectedRecord()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     panel.title->setText(QStringLiteral("Ring Main"));
-    const fixtures::Record second = measure::flatRecord(40000, 640);
-    QVERIFY(measure::addReply(&panel.window, measure::flatRecord(15000)));
-    jv_data *record = measure::addReply(&panel.window, second);
+    const fixtures::Record second = fixtures::flat(40000, 640);
+    QVERIFY(plottest::addReply(&panel.window, fixtures::flat(15000)));
+    jv_data *record = plottest::addReply(&panel.window, second);
     QVERIFY(record);
     QVERIFY2(selectByClick(&panel.window, record), "the click must select the record");
 
@@ -476,7 +476,7 @@ void tst_Panel::saveFileWritesSelectedRecord()
     QCOMPARE(caption, QStringLiteral("Save Jorvel Data"));
     QFile file(path);
     QVERIFY2(file.open(QIODevice::ReadOnly), "the chosen file must be written");
-    QCOMPARE(file.readAll(), measure::replyRecordText(second) + "\n<Title>Ring Main");
+    QCOMPARE(file.readAll(), fixtures::replyRecordText(second) + "\n<Title>Ring Main");
 }
 
 // A save that the file-size limit cuts short says so, naming the file, and
@@ -487,7 +487,7 @@ void tst_Panel::saveFileCutShortKeepsOldFile()
     QVERIFY(panel.complete());
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    jv_data *record = measure::addReply(&panel.window, measure::flatRecord(40000, 640));
+    jv_data *record = plottest::addReply(&panel.window, fixtures::flat(40000, 640));
     QVERIFY(record);
     QVERIFY2(selectByClick(&panel.window, record), "the click must select the record");
     const QString path = dir.filePath(QStringLiteral("chosen.jvd"));

@@ -2,7 +2,7 @@
 #include "jv_data.h"
 #include "jv_mainwindow.h"
 #include "jvdataset.h"
-#include "measurehelpers.h"
+#include "plottest.h"
 
 #include <QCursor>
 #include <QDir>
@@ -85,16 +85,16 @@ void tst_Window::dragCursorInRealWindow()
     if (sampleNames.size() >= 2) {
         files = QStringList{samples.filePath(sampleNames.at(0)), samples.filePath(sampleNames.at(1))};
     } else {
-        files = QStringList{measure::writeRecordFile(dir.path(), QStringLiteral("feeder-a.jvd"),
-                                          cableRecord(260, 8, 260, 670, 1), QStringLiteral("Feeder A")),
-                 measure::writeRecordFile(dir.path(), QStringLiteral("feeder-b.jvd"),
-                                          cableRecord(340, 8, 340, 550, 4), QStringLiteral("Feeder B"))};
+        files = QStringList{fixtures::writeRecordFile(dir.path(), QStringLiteral("feeder-a.jvd"),
+                                           cableRecord(260, 8, 260, 670, 1), QStringLiteral("Feeder A")),
+                 fixtures::writeRecordFile(dir.path(), QStringLiteral("feeder-b.jvd"),
+                                           cableRecord(340, 8, 340, 550, 4), QStringLiteral("Feeder B"))};
     }
 
     JV_MainWindow window;
     window.resize(1000, 700);
     QCustomPlot *plot = window.getPlot();
-    QVERIFY2(measure::showLaidOut(&window, plot), "the window must be exposed");
+    QVERIFY2(plottest::showLaidOut(&window, plot), "the window must be exposed");
     for (const QString &file : qAsConst(files))
         window.getDataSet()->openPath(file);
     QCOMPARE(window.getDataSet()->records().size(), 2);
@@ -102,9 +102,9 @@ void tst_Window::dragCursorInRealWindow()
     QCoreApplication::processEvents();
 
     JV_Cursors *cursors = window.getCursors();
-    const double x2 = measure::cursorX(cursors, 1);
+    const double x2 = plottest::cursorX(cursors, 1);
     const int y = plot->axisRect()->rect().center().y();
-    const QPoint start(qRound(plot->xAxis->coordToPixel(measure::cursorX(cursors, 0))), y);
+    const QPoint start(qRound(plot->xAxis->coordToPixel(plottest::cursorX(cursors, 0))), y);
     const QPoint end = start + QPoint(plot->axisRect()->width() / 4, 0);
 
     QVERIFY2(mouse(&window, QEvent::MouseButtonPress, start), "the pointer must reach the line");
@@ -114,9 +114,9 @@ void tst_Window::dragCursorInRealWindow()
     QVERIFY(mouse(&window, QEvent::MouseButtonRelease, end));
 
     QVERIFY2(!cursors->isLineSelected(), "the release must drop the line");
-    const double x1 = measure::cursorX(cursors, 0);
-    QCOMPARE(x1, measure::xAt(plot, end.x()));
-    QCOMPARE(measure::cursorX(cursors, 1), x2);
+    const double x1 = plottest::cursorX(cursors, 0);
+    QCOMPARE(x1, plottest::xAt(plot, end.x()));
+    QCOMPARE(plottest::cursorX(cursors, 1), x2);
     auto *distanceBox = window.findChild<QLineEdit *>(QStringLiteral("distanceBox"));
     auto *velocityBox = window.findChild<QLineEdit *>(QStringLiteral("velocityBox"));
     QVERIFY(distanceBox && velocityBox);

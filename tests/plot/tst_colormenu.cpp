@@ -1,7 +1,7 @@
 // A waveform's context menu: its colour check marks, the three plain entries
 // reaching the record, and opening it with a right press on the trace.
 
-#include "plothelpers.h"
+#include "plottest.h"
 
 #include "colormenu.h"
 #include "jv_cursors.h"
@@ -23,21 +23,15 @@
 
 #include <memory>
 
+#include <qcustomplot.h>
+
+using fixtures::flat;
+using fixtures::ramp;
 using namespace plottest;
 
 Q_DECLARE_METATYPE(Qt::GlobalColor)
 
 namespace {
-
-QAction *entry(jv_data *record, const QString &text)
-{
-    const QList<QAction *> actions = record->menu()->popupMenu()->actions();
-    for (QAction *action : actions) {
-        if (action->text() == text)
-            return action;
-    }
-    return nullptr;
-}
 
 /// The checked colour entries, joined with "+"; empty when none is checked.
 QString checkMarks(jv_data *record)
@@ -91,8 +85,6 @@ private slots:
     void escapeClosesMenu();
 
 private:
-    bool pick(jv_data *record, const QString &text);
-
     std::unique_ptr<JV_MainWindow> window;
     QCustomPlot *plot = nullptr;
 };
@@ -116,18 +108,9 @@ void tst_ColorMenu::cleanup()
     plot = nullptr;
 }
 
-bool tst_ColorMenu::pick(jv_data *record, const QString &text)
-{
-    QAction *action = entry(record, text);
-    if (!action)
-        return false;
-    action->trigger();
-    return true;
-}
-
 void tst_ColorMenu::entries()
 {
-    jv_data *record = loadWaveform(*window, ramp(1000, 3000));
+    jv_data *record = addReply(window.get(), ramp(1000, 3000));
     QVERIFY2(record && record->menu(), "the waveform has no menu");
 
     QStringList texts;
@@ -149,7 +132,7 @@ void tst_ColorMenu::noCheckMarkAtFirst()
 {
     const QList<QColor> colours{Qt::red, Qt::blue, Qt::green, Qt::black};
     for (int i = 0; i < colours.size(); ++i) {
-        jv_data *record = loadWaveform(*window, flat(5000 + 10000 * i));
+        jv_data *record = addReply(window.get(), flat(5000 + 10000 * i));
         QVERIFY2(record, "the waveform was not added");
         QCOMPARE(record->penColor(), colours.at(i));
         QVERIFY2(checkMarks(record).isEmpty(),
@@ -176,15 +159,15 @@ void tst_ColorMenu::colourChoices()
     QFETCH(QStringList, picks);
 
     // The second waveform is blue, so a trace that did not follow would show.
-    QVERIFY2(loadWaveform(*window, flat(10000)), "the first waveform was not added");
-    jv_data *record = loadWaveform(*window, flat(20000));
+    QVERIFY2(addReply(window.get(), flat(10000)), "the first waveform was not added");
+    jv_data *record = addReply(window.get(), flat(20000));
     QVERIFY2(record, "the second waveform was not added");
     QSignalSpy colours(record->menu(), &colorMenu::newColor);
     QVERIFY(colours.isValid());
 
     for (int i = 0; i < picks.size(); ++i) {
         const QString &name = picks.at(i);
-        QVERIFY2(pick(record, name), qPrintable(name));
+        QVERIFY2(chooseFromMenu(record, name), qPrintable(name));
         QCOMPARE(checkMarks(record), name);
         QCOMPARE(colours.size(), i + 1);
         QCOMPARE(colours.last().at(0).value<Qt::GlobalColor>(), colourOf(name));
@@ -216,10 +199,10 @@ void tst_ColorMenu::plainEntriesKeepChecks()
     QFETCH(int, saves);
     QFETCH(int, resets);
 
-    jv_data *record = loadWaveform(*window, flat(20000));
+    jv_data *record = addReply(window.get(), flat(20000));
     QVERIFY2(record, "the waveform was not added");
     if (!colour.isEmpty())
-        QVERIFY2(pick(record, colour), qPrintable(colour));
+        QVERIFY2(chooseFromMenu(record, colour), qPrintable(colour));
     colorMenu *menu = record->menu();
     QSignalSpy colours(menu, &colorMenu::newColor);
     QSignalSpy removed(menu, &colorMenu::deleteGraph);
@@ -229,7 +212,7 @@ void tst_ColorMenu::plainEntriesKeepChecks()
     // "Save Waveform Data" asks for a file name; cancel it.
     ModalCatcher catcher([](QWidget *modal) { static_cast<QDialog *>(modal)->reject(); });
 
-    QVERIFY2(pick(record, plain), qPrintable(plain));
+    QVERIFY2(chooseFromMenu(record, plain), qPrintable(plain));
 
     QCOMPARE(checkMarks(record), colour);
     QCOMPARE(colours.size(), 0);
@@ -241,14 +224,14 @@ void tst_ColorMenu::plainEntriesKeepChecks()
 
 void tst_ColorMenu::menusAreIndependent()
 {
-    jv_data *first = loadWaveform(*window, flat(10000), QStringLiteral("NV Slot: 1"));
-    jv_data *second = loadWaveform(*window, flat(20000), QStringLiteral("NV Slot: 2"));
+    jv_data *first = addReply(window.get(), flat(10000), QStringLiteral("NV Slot: 1"));
+    jv_data *second = addReply(window.get(), flat(20000), QStringLiteral("NV Slot: 2"));
     QVERIFY2(first && second, "the waveforms were not added");
     QSignalSpy secondColours(second->menu(), &colorMenu::newColor);
     QVERIFY(secondColours.isValid());
 
-    QVERIFY(pick(second, QStringLiteral("Green")));
-    QVERIFY(pick(first, QStringLiteral("Black")));
+    QVERIFY(chooseFromMenu(second, QStringLiteral("Green")));
+    QVERIFY(chooseFromMenu(first, QStringLiteral("Black")));
 
     QCOMPARE(checkMarks(first), QStringLiteral("Black"));
     QCOMPARE(checkMarks(second), QStringLiteral("Green"));
@@ -256,7 +239,7 @@ void tst_ColorMenu::menusAreIndependent()
     QCOMPARE(first->penColor(), QColor(Qt::black));
     QCOMPARE(second->penColor(), QColor(Qt::green));
 
-    QVERIFY(pick(first, QStringLiteral("Red")));
+    QVERIFY(chooseFromMenu(first, QStringLiteral("Red")));
     QCOMPARE(checkMarks(second), QStringLiteral("Green"));
 }
 
@@ -264,9 +247,9 @@ void tst_ColorMenu::menusAreIndependent()
 // signal when the record leaves, so the record may only go afterwards.
 void tst_ColorMenu::removeFromOpenMenu()
 {
-    QVERIFY2(showLaidOut(*window), "the plot was not laid out");
-    jv_data *gone = loadWaveform(*window, flat(15000), QStringLiteral("NV Slot: 1"));
-    jv_data *kept = loadWaveform(*window, flat(45000), QStringLiteral("NV Slot: 2"));
+    QVERIFY2(showLaidOut(window.get(), plot), "the plot was not laid out");
+    jv_data *gone = addReply(window.get(), flat(15000), QStringLiteral("NV Slot: 1"));
+    jv_data *kept = addReply(window.get(), flat(45000), QStringLiteral("NV Slot: 2"));
     QVERIFY2(gone && kept, "the waveforms were not added");
     window->standardView();
     plot->replot();
@@ -275,9 +258,9 @@ void tst_ColorMenu::removeFromOpenMenu()
     QPointer<QCheckBox> box(gone->checkBox());
     QPointer<QCPGraph> trace(gone->trace());
 
-    mouse(plot, QEvent::MouseButtonPress, Qt::RightButton, Qt::RightButton, pixelOf(plot, 250, 15000));
+    press(plot, Qt::RightButton, pixelOf(plot, 250, 15000));
     QVERIFY2(menu->isVisible(), "the right press did not open the menu");
-    QAction *remove = entry(gone, QStringLiteral("Remove from Plot"));
+    QAction *remove = menuEntry(gone, QStringLiteral("Remove from Plot"));
     QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(remove).center());
 
     QVERIFY2(!menu->isVisible(), "the menu stayed open");
@@ -291,7 +274,7 @@ void tst_ColorMenu::removeFromOpenMenu()
     QTRY_VERIFY2(goneGuard.isNull(), "the removed record was never destroyed");
     QVERIFY2(menu.isNull(), "the removed record's menu outlived it");
     // The rest carries on: the kept waveform's menu still works.
-    QVERIFY(pick(kept, QStringLiteral("Black")));
+    QVERIFY(chooseFromMenu(kept, QStringLiteral("Black")));
     QCOMPARE(kept->penColor(), QColor(Qt::black));
 }
 
@@ -307,7 +290,7 @@ void tst_ColorMenu::saveReachesRecord()
 {
     QFETCH(bool, chooseFile);
 
-    jv_data *record = loadWaveform(*window, ramp(1000, 3000));
+    jv_data *record = addReply(window.get(), ramp(1000, 3000));
     QVERIFY2(record, "the waveform was not added");
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
@@ -323,7 +306,7 @@ void tst_ColorMenu::saveReachesRecord()
         }
     });
 
-    QVERIFY(pick(record, QStringLiteral("Save Waveform Data")));
+    QVERIFY(chooseFromMenu(record, QStringLiteral("Save Waveform Data")));
 
     QCOMPARE(captions, QStringList{QStringLiteral("Save Jorvel Data")});
     QFile saved(path);
@@ -343,19 +326,19 @@ void tst_ColorMenu::resetCursorsReachesRecord()
     fixtures::Record b = flat(20000);
     b.cursor1 = 40;
     b.cursor2 = 250;
-    jv_data *first = loadWaveform(*window, a, QStringLiteral("NV Slot: 1"));
-    jv_data *second = loadWaveform(*window, b, QStringLiteral("NV Slot: 2"));
+    jv_data *first = addReply(window.get(), a, QStringLiteral("NV Slot: 1"));
+    jv_data *second = addReply(window.get(), b, QStringLiteral("NV Slot: 2"));
     QVERIFY2(first && second, "the waveforms were not added");
     JV_Cursors *cursors = window->getCursors();
 
     cursors->setCursorPositions(200, 300);
-    QVERIFY(pick(first, QStringLiteral("Reset Cursors")));
-    QCOMPARE(lineX(cursors->cursorLine(0)), 10.0);
-    QCOMPARE(lineX(cursors->cursorLine(1)), 100.0);
+    QVERIFY(chooseFromMenu(first, QStringLiteral("Reset Cursors")));
+    QCOMPARE(cursorX(cursors, 0), 10.0);
+    QCOMPARE(cursorX(cursors, 1), 100.0);
 
-    QVERIFY(pick(second, QStringLiteral("Reset Cursors")));
-    QCOMPARE(lineX(cursors->cursorLine(0)), 40.0);
-    QCOMPARE(lineX(cursors->cursorLine(1)), 250.0);
+    QVERIFY(chooseFromMenu(second, QStringLiteral("Reset Cursors")));
+    QCOMPARE(cursorX(cursors, 0), 40.0);
+    QCOMPARE(cursorX(cursors, 1), 250.0);
 }
 
 void tst_ColorMenu::rightPressOpensThatMenu_data()
@@ -372,29 +355,28 @@ void tst_ColorMenu::rightPressOpensThatMenu()
 {
     QFETCH(int, target);
 
-    QVERIFY2(showLaidOut(*window), "the plot was not laid out");
+    QVERIFY2(showLaidOut(window.get(), plot), "the plot was not laid out");
     const QList<int> levels{15000, 45000};
     QList<jv_data *> records;
     for (int level : levels) {
-        records.append(loadWaveform(*window, flat(level)));
+        records.append(addReply(window.get(), flat(level)));
         QVERIFY2(records.last(), "the waveform was not added");
     }
     window->standardView();
     plot->replot();
     JV_Cursors *cursors = window->getCursors();
-    const double line1 = lineX(cursors->cursorLine(0));
-    const double line2 = lineX(cursors->cursorLine(1));
+    const double line1 = cursorX(cursors, 0);
+    const double line2 = cursorX(cursors, 1);
 
-    mouse(plot, QEvent::MouseButtonPress, Qt::RightButton, Qt::RightButton,
-          pixelOf(plot, 250, levels.at(target)));
+    press(plot, Qt::RightButton, pixelOf(plot, 250, levels.at(target)));
 
     for (int i = 0; i < records.size(); ++i) {
         const bool hit = i == target;
         QCOMPARE(records.at(i)->menu()->popupMenu()->isVisible(), hit);
         QCOMPARE(records.at(i)->isSelected(), hit);
     }
-    QCOMPARE(lineX(cursors->cursorLine(0)), line1);
-    QCOMPARE(lineX(cursors->cursorLine(1)), line2);
+    QCOMPARE(cursorX(cursors, 0), line1);
+    QCOMPARE(cursorX(cursors, 1), line2);
 }
 
 void tst_ColorMenu::nearbyTracesOpenFirstMenu_data()
@@ -412,17 +394,17 @@ void tst_ColorMenu::nearbyTracesOpenFirstMenu()
     QFETCH(int, firstLevel);
     QFETCH(int, secondLevel);
 
-    QVERIFY2(showLaidOut(*window), "the plot was not laid out");
-    jv_data *first = loadWaveform(*window, flat(firstLevel), QStringLiteral("NV Slot: 1"));
-    jv_data *second = loadWaveform(*window, flat(secondLevel), QStringLiteral("NV Slot: 2"));
+    QVERIFY2(showLaidOut(window.get(), plot), "the plot was not laid out");
+    jv_data *first = addReply(window.get(), flat(firstLevel), QStringLiteral("NV Slot: 1"));
+    jv_data *second = addReply(window.get(), flat(secondLevel), QStringLiteral("NV Slot: 2"));
     QVERIFY2(first && second, "the waveforms were not added");
     window->standardView();
     plot->replot();
-    const QPoint press = pixelOf(plot, 250, (firstLevel + secondLevel) / 2.0);
-    QVERIFY2(first->trace()->selectTest(press, false) < 3.0 && second->trace()->selectTest(press, false) < 3.0,
+    const QPoint pressAt = pixelOf(plot, 250, (firstLevel + secondLevel) / 2.0);
+    QVERIFY2(first->trace()->selectTest(pressAt, false) < 3.0 && second->trace()->selectTest(pressAt, false) < 3.0,
              "the two traces are not both within 3 pixels of the press");
 
-    mouse(plot, QEvent::MouseButtonPress, Qt::RightButton, Qt::RightButton, press);
+    press(plot, Qt::RightButton, pressAt);
 
     QVERIFY2(first->menu()->popupMenu()->isVisible(), "the first waveform's menu did not open");
     QVERIFY2(!second->menu()->popupMenu()->isVisible(), "the second waveform's menu opened too");
@@ -431,10 +413,10 @@ void tst_ColorMenu::nearbyTracesOpenFirstMenu()
 
 void tst_ColorMenu::escapeClosesMenu()
 {
-    QVERIFY2(showLaidOut(*window), "the plot was not laid out");
-    jv_data *record = loadWaveform(*window, flat(30000));
+    QVERIFY2(showLaidOut(window.get(), plot), "the plot was not laid out");
+    jv_data *record = addReply(window.get(), flat(30000));
     QVERIFY2(record, "the waveform was not added");
-    QVERIFY(pick(record, QStringLiteral("Blue")));
+    QVERIFY(chooseFromMenu(record, QStringLiteral("Blue")));
     window->standardView();
     plot->replot();
     colorMenu *menu = record->menu();
@@ -444,7 +426,7 @@ void tst_ColorMenu::escapeClosesMenu()
     QSignalSpy reset(menu, &colorMenu::resetCursors);
     QVERIFY(colours.isValid() && removed.isValid() && saved.isValid() && reset.isValid());
 
-    mouse(plot, QEvent::MouseButtonPress, Qt::RightButton, Qt::RightButton, pixelOf(plot, 250, 30000));
+    press(plot, Qt::RightButton, pixelOf(plot, 250, 30000));
     QVERIFY2(menu->popupMenu()->isVisible(), "the right press did not open the menu");
     QTest::keyClick(menu->popupMenu(), Qt::Key_Escape);
 

@@ -1,7 +1,7 @@
 // The one-shot rubber-band zoom of "Zoom In", driven with the mouse on the
 // shown plot of the real main window.
 
-#include "plothelpers.h"
+#include "plottest.h"
 
 #include "customzoom.h"
 #include "jv_cursors.h"
@@ -12,6 +12,8 @@
 #include <QTest>
 
 #include <memory>
+
+#include <qcustomplot.h>
 
 using namespace plottest;
 
@@ -46,7 +48,7 @@ void tst_RubberBand::init()
     window.reset(new JV_MainWindow);
     plot = window->getPlot();
     zoom = window->getZoom();
-    QVERIFY2(showLaidOut(*window), "the plot was not laid out");
+    QVERIFY2(showLaidOut(window.get(), plot), "the plot was not laid out");
 }
 
 void tst_RubberBand::cleanup()
@@ -110,11 +112,11 @@ void tst_RubberBand::bandInEveryDirection()
     const QPoint end = inAxisRect(plot, to.x(), to.y());
 
     arm();
-    mouse(plot, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, start);
+    press(plot, Qt::LeftButton, start);
     QVERIFY2(zoom->band()->isVisible(), "a left press while armed showed no band");
-    mouse(plot, QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, end);
+    move(plot, end, Qt::LeftButton);
     QCOMPARE(zoom->band()->geometry(), QRect(topLeft, bottomRight));
-    mouse(plot, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, end);
+    release(plot, Qt::LeftButton, end);
 
     QVERIFY2(qFuzzyCompare(plot->xAxis->range().lower, xLow)
                  && qFuzzyCompare(plot->xAxis->range().upper, xHigh),
@@ -137,22 +139,22 @@ void tst_RubberBand::rightButtonWhileArmed()
     const QPoint p = inAxisRect(plot, 0.5, 0.5);
     const QCPRange x = plot->xAxis->range();
     const QCPRange y = plot->yAxis->range();
-    const double cursor2 = lineX(window->getCursors()->cursorLine(1));
+    const double cursor2 = cursorX(window->getCursors(), 1);
 
     arm();
-    mouse(plot, QEvent::MouseButtonPress, Qt::RightButton, Qt::RightButton, p);
+    press(plot, Qt::RightButton, p);
     QVERIFY2(zoom->band()->isHidden(), "a right press showed the band");
-    mouse(plot, QEvent::MouseMove, Qt::NoButton, Qt::RightButton, inAxisRect(plot, 0.8, 0.8));
-    mouse(plot, QEvent::MouseButtonRelease, Qt::RightButton, Qt::NoButton, inAxisRect(plot, 0.8, 0.8));
+    move(plot, inAxisRect(plot, 0.8, 0.8), Qt::RightButton);
+    release(plot, Qt::RightButton, inAxisRect(plot, 0.8, 0.8));
 
     QVERIFY2(isArmed(), "right button use disarmed the zoom");
     QVERIFY2(plot->xAxis->range() == x && plot->yAxis->range() == y, "right button use zoomed");
-    QCOMPARE(lineX(window->getCursors()->cursorLine(1)), cursor2);
+    QCOMPARE(cursorX(window->getCursors(), 1), cursor2);
 
     // Still armed for a left gesture.
-    mouse(plot, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, inAxisRect(plot, 0.2, 0.2));
-    mouse(plot, QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, inAxisRect(plot, 0.4, 0.4));
-    mouse(plot, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, inAxisRect(plot, 0.4, 0.4));
+    press(plot, Qt::LeftButton, inAxisRect(plot, 0.2, 0.2));
+    move(plot, inAxisRect(plot, 0.4, 0.4), Qt::LeftButton);
+    release(plot, Qt::LeftButton, inAxisRect(plot, 0.4, 0.4));
     QVERIFY2(!(plot->xAxis->range() == x), "the left gesture after right clicks did not zoom");
     QVERIFY2(!zoom->isArmed(), "still armed after the left gesture");
 }
@@ -165,11 +167,11 @@ void tst_RubberBand::rightReleaseEndsLeftBand()
     const double xHigh = plot->xAxis->pixelToCoord(end.x());
 
     arm();
-    mouse(plot, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, start);
-    mouse(plot, QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, end);
-    mouse(plot, QEvent::MouseButtonPress, Qt::RightButton, Qt::LeftButton | Qt::RightButton, end);
+    press(plot, Qt::LeftButton, start);
+    move(plot, end, Qt::LeftButton);
+    press(plot, Qt::RightButton, end, Qt::LeftButton | Qt::RightButton);
     QVERIFY2(zoom->band()->isVisible(), "a right press ended the band");
-    mouse(plot, QEvent::MouseButtonRelease, Qt::RightButton, Qt::LeftButton, end);
+    release(plot, Qt::RightButton, end, Qt::LeftButton);
 
     QVERIFY2(qFuzzyCompare(plot->xAxis->range().lower, xLow)
                  && qFuzzyCompare(plot->xAxis->range().upper, xHigh),
@@ -179,8 +181,8 @@ void tst_RubberBand::rightReleaseEndsLeftBand()
     const QCPRange y = plot->yAxis->range();
 
     const QPoint later = inAxisRect(plot, 0.9, 0.9);
-    mouse(plot, QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, later);
-    mouse(plot, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, later);
+    move(plot, later, Qt::LeftButton);
+    release(plot, Qt::LeftButton, later);
 
     QVERIFY2(plot->xAxis->range() == x && plot->yAxis->range() == y, "the later left release zoomed again");
     QVERIFY2(zoom->band()->isHidden() && !zoom->isArmed(), "the later left release left a band or armed zoom");
@@ -202,26 +204,26 @@ void tst_RubberBand::pressOnEmptyPlot()
     QFETCH(bool, armed);
 
     JV_Cursors *cursors = window->getCursors();
-    const double line1 = lineX(cursors->cursorLine(0));
-    const double line2 = lineX(cursors->cursorLine(1));
-    const QPoint press = inAxisRect(plot, 0.5, 0.5);
+    const double line1 = cursorX(cursors, 0);
+    const double line2 = cursorX(cursors, 1);
+    const QPoint pressAt = inAxisRect(plot, 0.5, 0.5);
     const QPoint drag = inAxisRect(plot, 0.7, 0.6);
     const double dragX = plot->xAxis->pixelToCoord(drag.x());
 
     if (armed)
         arm();
-    mouse(plot, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, press);
-    mouse(plot, QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, drag);
+    press(plot, Qt::LeftButton, pressAt);
+    move(plot, drag, Qt::LeftButton);
 
-    QCOMPARE(lineX(cursors->cursorLine(1)), line2);
+    QCOMPARE(cursorX(cursors, 1), line2);
     if (armed) {
-        QCOMPARE(lineX(cursors->cursorLine(0)), line1);
+        QCOMPARE(cursorX(cursors, 0), line1);
         QVERIFY2(zoom->band()->isVisible(), "no band while dragging armed");
     } else {
-        QCOMPARE(lineX(cursors->cursorLine(0)), dragX);
+        QCOMPARE(cursorX(cursors, 0), dragX);
         QVERIFY2(zoom->band()->isHidden(), "a band without Zoom In");
     }
-    mouse(plot, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, drag);
+    release(plot, Qt::LeftButton, drag);
     QVERIFY2(!cursors->isLineSelected(), "a line stayed taken after the release");
 }
 
@@ -232,21 +234,21 @@ void tst_RubberBand::cursorLineDraggedWhileArmed()
     JV_Cursors *cursors = window->getCursors();
     cursors->setCursorPositions(100, 300);
     plot->replot();
-    const QPoint press = pixelOf(plot, 100, 30000) + QPoint(2, 0);
-    QVERIFY2(cursors->cursorLine(0)->selectTest(press, false) < 3.0, "press not within 3 px of cursor 1");
+    const QPoint pressAt = pixelOf(plot, 100, 30000) + QPoint(2, 0);
+    QVERIFY2(cursors->cursorLine(0)->selectTest(pressAt, false) < 3.0, "press not within 3 px of cursor 1");
     const QPoint drag = pixelOf(plot, 200, 20000);
     const double dragX = plot->xAxis->pixelToCoord(drag.x());
 
     arm();
-    mouse(plot, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, press);
+    press(plot, Qt::LeftButton, pressAt);
     QVERIFY2(cursors->isLineSelected(), "cursor 1 was not taken while armed");
-    mouse(plot, QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, drag);
-    QCOMPARE(lineX(cursors->cursorLine(0)), dragX);
-    QCOMPARE(lineX(cursors->cursorLine(1)), 300.0);
+    move(plot, drag, Qt::LeftButton);
+    QCOMPARE(cursorX(cursors, 0), dragX);
+    QCOMPARE(cursorX(cursors, 1), 300.0);
     QVERIFY2(zoom->band()->isVisible(), "no band while the line was dragged");
-    mouse(plot, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, drag);
+    release(plot, Qt::LeftButton, drag);
 
-    QCOMPARE(lineX(cursors->cursorLine(0)), dragX);
+    QCOMPARE(cursorX(cursors, 0), dragX);
     QVERIFY2(!cursors->isLineSelected(), "cursor 1 stayed taken");
     QVERIFY2(!zoom->isArmed(), "the gesture did not end the zoom");
     QVERIFY2(qFuzzyCompare(plot->xAxis->range().upper, dragX), "the band was not applied");

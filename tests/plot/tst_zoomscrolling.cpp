@@ -1,7 +1,7 @@
 // The view's axis ranges, "Full Size", "Standard View", the mouse wheel and
 // the two scroll bars that mirror the ranges, in the real main window.
 
-#include "plothelpers.h"
+#include "plottest.h"
 
 #include "jv_data.h"
 #include "jv_mainwindow.h"
@@ -18,7 +18,21 @@
 
 #include <memory>
 
+#include <qcustomplot.h>
+
+using fixtures::ramp;
 using namespace plottest;
+
+Q_DECLARE_METATYPE(QCPRange)
+
+namespace {
+
+QScrollBar *horizontalScrollBar(JV_MainWindow &window)
+{
+    return window.findChild<QScrollBar *>(QStringLiteral("horizontalScrollBar"));
+}
+
+} // namespace
 
 class tst_ZoomScrolling : public QObject
 {
@@ -180,7 +194,7 @@ void tst_ZoomScrolling::verticalBar()
     QVERIFY2(bar && bar->orientation() == Qt::Vertical, "no vertical scroll bar in the window");
     if (fullSize) {
         // Values spanning 0..60000 plus 5 % margins give the bounds -3000 and 63000.
-        QVERIFY2(loadWaveform(*window, ramp(0, 60000)), "the waveform was not added");
+        QVERIFY2(addReply(window.get(), ramp(0, 60000)), "the waveform was not added");
         triggerAction("actionFull_Size");
         QVERIFY2(plot->yAxis->range() == QCPRange(-3000, 63000), "Full Size did not give -3000..63000");
     }
@@ -264,7 +278,7 @@ void tst_ZoomScrolling::fullSize()
 
     QList<jv_data *> records;
     for (const QPoint &span : spans) {
-        jv_data *record = loadWaveform(*window, ramp(span.x(), span.y()));
+        jv_data *record = addReply(window.get(), ramp(span.x(), span.y()));
         QVERIFY2(record, "the waveform was not added");
         records.append(record);
     }
@@ -287,7 +301,7 @@ void tst_ZoomScrolling::fullSize()
 // value for 0..60000; that clamping must not move the y axis.
 void tst_ZoomScrolling::standardViewAfterZoom()
 {
-    QVERIFY2(loadWaveform(*window, ramp(1000, 3000)), "the waveform was not added");
+    QVERIFY2(addReply(window.get(), ramp(1000, 3000)), "the waveform was not added");
     plot->xAxis->setRange(20.4, 70.4);
     QCOMPARE(plot->yAxis->range().upper, 3100.0);
 
@@ -316,7 +330,7 @@ void tst_ZoomScrolling::wheelZoomsXOnly()
 {
     QFETCH(int, steps);
 
-    QVERIFY2(showLaidOut(*window), "the plot was not laid out");
+    QVERIFY2(showLaidOut(window.get(), plot), "the plot was not laid out");
     const QCPRange xBefore = plot->xAxis->range();
     const QCPRange yBefore = plot->yAxis->range();
     const int vertValue = window->verticalBar()->value();
@@ -404,7 +418,7 @@ void tst_ZoomScrolling::singleStepFollowsPage()
     if (change == QLatin1String("range")) {
         axis->setRange(range);
     } else if (change != QLatin1String("none")) {
-        QVERIFY2(loadWaveform(*window, ramp(1000, 3000)), "the waveform was not added");
+        QVERIFY2(addReply(window.get(), ramp(1000, 3000)), "the waveform was not added");
         plot->xAxis->setRange(20.4, 70.4);
         plot->yAxis->setRange(1500, 1600);
         triggerAction(change == QLatin1String("full size") ? "actionFull_Size" : "actionStandard_View");
@@ -458,7 +472,7 @@ void tst_ZoomScrolling::arrowClickMovesView()
     QFETCH(QCPRange, range);
     QFETCH(QCPRange, shown);
 
-    QVERIFY2(showLaidOut(*window), "the plot was not laid out");
+    QVERIFY2(showLaidOut(window.get(), plot), "the plot was not laid out");
     QScrollBar *bar = vertical ? window->verticalBar() : horizontalScrollBar(*window);
     QVERIFY2(bar && bar->isVisible(), "no visible scroll bar");
     QCPAxis *axis = vertical ? plot->yAxis : plot->xAxis;

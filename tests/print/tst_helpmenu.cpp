@@ -1,6 +1,7 @@
 #include "jv_mainwindow.h"
 #include "manuallocation.h"
 #include "modalcatcher.h"
+#include "testfiles.h"
 
 #include <QAction>
 #include <QApplication>
@@ -207,10 +208,7 @@ namespace {
 
 bool writeFile(const QString &path, const QByteArray &bytes = "manual")
 {
-    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
-        return false;
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    return QDir().mkpath(QFileInfo(path).absolutePath()) && testfiles::writeBytes(path, bytes);
 }
 
 // Where an installation puts the manual, seen from the program's folder.

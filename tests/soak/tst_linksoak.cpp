@@ -4,20 +4,18 @@
 #include "jv_comm.h"
 #include "jvdfile.h"
 #include "linkhelpers.h"
+#include "modalcatcher.h"
 #include "recordcodec.h"
 #include "simulatorprocess.h"
 
-#include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
 #include <QMessageBox>
-#include <QPointer>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <functional>
 #include <memory>
 #include <random>
 #include <unistd.h>
@@ -136,37 +134,6 @@ struct StoredWaveform
     bool acceptable = false;
 };
 
-/// Answers every message box, noting its text. A box that has gone is
-/// forgotten, so a later box at the same address is still answered.
-class MessageAnswerer : public QObject
-{
-public:
-    explicit MessageAnswerer(std::function<void(const QString &)> onText) : onText(std::move(onText))
-    {
-        connect(&timer, &QTimer::timeout, this, &MessageAnswerer::poll);
-        timer.start(10);
-    }
-
-private:
-    void poll()
-    {
-        QWidget *modal = QApplication::activeModalWidget();
-        if (!modal || modal == handled || !modal->isVisible())
-            return;
-        handled = modal;
-        auto *box = qobject_cast<QMessageBox *>(modal);
-        onText(box ? box->text() : QStringLiteral("dialog ") + modal->windowTitle());
-        if (box)
-            box->accept();
-        else
-            modal->close();
-    }
-
-    std::function<void(const QString &)> onText;
-    QPointer<QWidget> handled;
-    QTimer timer;
-};
-
 /// One batch as planned: registers left queued by a cleared batch, then the
 /// new ones, all fetched from the new batch's memory.
 struct Batch
@@ -214,7 +181,7 @@ private:
     QString linkPath;
     std::unique_ptr<SimulatorProcess> sim;
     std::unique_ptr<jv_Comm> comm;
-    std::unique_ptr<MessageAnswerer> answerer;
+    std::unique_ptr<ModalCatcher> answerer;
     QHash<int, StoredWaveform> stored;
     QSet<int> present;          ///< registers holding our waveform now
     QHash<int, int> attemptsSoFar;
@@ -278,9 +245,12 @@ void tst_LinkSoak::initTestCase()
         outputs << QStringLiteral("DATA ") + *name;
         replies << *data;
     });
-    answerer = std::make_unique<MessageAnswerer>([this](const QString &text) {
-        outputs << QStringLiteral("MSG ") + text;
+    // Every box is noted and accepted, any other dialog noted and closed.
+    answerer = std::make_unique<ModalCatcher>([this](QWidget *modal) {
+        const bool box = qobject_cast<QMessageBox *>(modal);
+        outputs << QStringLiteral("MSG ") + (box ? QString() : QStringLiteral("dialog ")) + modalText(modal);
         statesAtMessage << comm->state();
+        dismiss(modal);
     });
 }
 
@@ -455,11 +425,8 @@ QString tst_LinkSoak::describe(const Batch &b, int number) const
 
 QString tst_LinkSoak::seen() const
 {
-    QStringList commands;
-    for (const SimulatorProcess::Command &c : sim->commands())
-        commands << (c.kind == QLatin1String("CLR") ? c.kind : c.kind + QLatin1Char(' ') + QString::number(c.reg));
     return QStringLiteral("\n  simulator saw: %1\n  link gave: %2")
-        .arg(commands.join(QLatin1String(", ")), outputs.join(QLatin1String(", ")));
+        .arg(sim->commandList(), outputs.join(QLatin1String(", ")));
 }
 
 /// The register to be cleared in the middle of has been asked for and left
@@ -548,10 +515,7 @@ void tst_LinkSoak::soak()
 
         QVERIFY2(outputs == b.outputs,
                  qPrintable(about + "\n  expected: " + b.outputs.join(QLatin1String(", ")) + seen()));
-        QStringList commands;
-        for (const SimulatorProcess::Command &c : sim->commands())
-            commands << (c.kind == QLatin1String("CLR") ? c.kind : c.kind + QLatin1Char(' ') + QString::number(c.reg));
-        QVERIFY2(commands == b.commands,
+        QVERIFY2(sim->commandTexts() == b.commands,
                  qPrintable(about + "\n  expected commands: " + b.commands.join(QLatin1String(", ")) + seen()));
         for (int state : qAsConst(statesAtMessage))
             QVERIFY2(state == jv_Comm::Idle, qPrintable(about + ": a message was shown while the link listened"));

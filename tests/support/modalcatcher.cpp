@@ -51,6 +51,14 @@ bool ModalCatcher::waitFor(int wanted, int timeoutMs)
     return count >= wanted;
 }
 
+void dismiss(QWidget *modal)
+{
+    if (auto *box = qobject_cast<QMessageBox *>(modal))
+        box->accept();
+    else
+        modal->close();
+}
+
 void chooseInFileDialog(QFileDialog *dialog, const QString &path)
 {
     dialog->selectFile(path);

@@ -47,6 +47,10 @@ private:
 /// The text of a message box, or the window title of any other dialog.
 QString modalText(QWidget *modal);
 
+/// Answers a modal window as a user who only wants it gone: a message box
+/// with its OK, any other by closing it.
+void dismiss(QWidget *modal);
+
 /// Chooses `path` in a file dialog and accepts it as a user's OK would.
 void chooseInFileDialog(QFileDialog *dialog, const QString &path);
 

@@ -1,6 +1,25 @@
 #include "recordfixtures.h"
 
+#include "testfiles.h"
+
+#include <QDir>
+
 namespace fixtures {
+
+Record flat(quint16 level, quint16 velocity)
+{
+    Record record;
+    record.velocity = velocity;
+    record.sample = [level](int) { return level; };
+    return record;
+}
+
+Record ramp(int low, int high)
+{
+    Record record;
+    record.sample = [low, high](int k) { return quint16(low + (high - low) * k / 507); };
+    return record;
+}
 
 QVector<quint8> recordBytes(const Record &record)
 {
@@ -42,6 +61,23 @@ QByteArray instrumentReply(const Record &record)
     }
     reply += '\x03';
     return reply;
+}
+
+QByteArray replyRecordText(const Record &record)
+{
+    const QByteArray reply = instrumentReply(record);
+    QByteArray text = reply.mid(1, reply.size() - 2);
+    text.replace(' ', '\n');
+    return text;
+}
+
+QString writeRecordFile(const QString &folder, const QString &fileName, const Record &record,
+                        const QString &title)
+{
+    const QString path = QDir(folder).filePath(fileName);
+    if (!testfiles::writeBytes(path, recordText(record) + "\n<Title>" + title.toUtf8()))
+        return QString();
+    return path;
 }
 
 } // namespace fixtures

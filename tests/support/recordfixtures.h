@@ -2,6 +2,7 @@
 #define RECORDFIXTURES_H
 
 #include <QByteArray>
+#include <QString>
 #include <QVector>
 #include <functional>
 
@@ -17,6 +18,12 @@ struct Record
     std::function<quint16(int)> sample = [](int k) { return quint16(20000 + 10 * k); };
 };
 
+/// A record whose 508 samples all read `level`: a flat trace.
+Record flat(quint16 level, quint16 velocity = 550);
+
+/// A record whose samples climb evenly from `low` (sample 0) to `high` (sample 507).
+Record ramp(int low, int high);
+
 /// The 1024 record bytes.
 QVector<quint8> recordBytes(const Record &record);
 
@@ -26,6 +33,15 @@ QByteArray recordText(const Record &record, char separator = '\n');
 /// An instrument reply: a framing byte, the numbers separated by spaces, a
 /// tail of further numbers so it is at least 7000 bytes long, a framing byte.
 QByteArray instrumentReply(const Record &record);
+
+/// The record text a waveform set keeps for the reply of `record`: the reply
+/// without its framing bytes, one number per line.
+QByteArray replyRecordText(const Record &record);
+
+/// Writes a waveform file (record text, line feed, marker, title) and returns
+/// its path; empty when it could not be written.
+QString writeRecordFile(const QString &folder, const QString &fileName, const Record &record,
+                        const QString &title);
 
 } // namespace fixtures
 

@@ -97,6 +97,20 @@ QList<SimulatorProcess::Command> SimulatorProcess::commands() const
     return found;
 }
 
+QStringList SimulatorProcess::commandTexts() const
+{
+    QStringList texts;
+    for (const Command &command : commands())
+        texts << (command.kind == QLatin1String("CLR") ? command.kind
+                                                        : command.kind + QLatin1Char(' ') + QString::number(command.reg));
+    return texts;
+}
+
+QString SimulatorProcess::commandList() const
+{
+    return commandTexts().join(QLatin1String(", "));
+}
+
 QList<SimulatorProcess::WireByte> SimulatorProcess::receivedBytes() const
 {
     QList<WireByte> found;

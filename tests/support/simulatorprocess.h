@@ -67,6 +67,10 @@ public:
     QList<Event> events(const QString &tag) const;
     void clearLog();
     QList<Command> commands() const;
+    /// The commands as the wire names them: "NV 3", "VOL 2", "CLR".
+    QStringList commandTexts() const;
+    /// commandTexts() in one line: "NV 3, CLR".
+    QString commandList() const;
     QList<WireByte> receivedBytes() const;
     /// Everything the simulator wrote on its error output.
     QString errorOutput() const { return stderrText; }

@@ -10,6 +10,8 @@
 
 XServer::XServer() = default;
 
+XServer::XServer(const QString &display) : displayName(display) {}
+
 XServer::~XServer()
 {
     stop();

@@ -16,6 +16,10 @@ class XServer
 {
 public:
     XServer();
+    /// An X server that is already running on `display`, such as the one the
+    /// test itself runs on: start() is not called, and it does not end with
+    /// the object.
+    explicit XServer(const QString &display);
     ~XServer();
 
     /// Starts Xvfb with one screen of `screen` pixels at `dpi` dots per inch,

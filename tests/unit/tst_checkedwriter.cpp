@@ -1,5 +1,6 @@
 #include "checkedwriter.h"
 #include "filesizelimit.h"
+#include "testfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,31 +13,15 @@
 
 #include <unistd.h>
 
+using testfiles::entries;
+using testfiles::readAll;
+using testfiles::writeBytes;
+
 namespace {
 
 // Far below a save file's write buffer, so a small record reaches the disk
 // only when the buffer is flushed at commit.
 constexpr rlim_t limitBytes = 64;
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray();
-    return file.readAll();
-}
-
-bool writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-QStringList entries(const QString &folder)
-{
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System
-                                  | QDir::NoDotAndDotDot);
-}
 
 constexpr uid_t nobody = 65534;
 
@@ -219,36 +204,25 @@ void tst_CheckedWriter::cutWriteKeepsOldFile()
 
 void tst_CheckedWriter::refusedPath_data()
 {
-    QTest::addColumn<QString>("relativePath");
-
-    // Root may write anywhere, so the failures come from the path itself.
-    QTest::newRow("folder does not exist") << QStringLiteral("missing/wave.jvd");
-    QTest::newRow("parent is a regular file") << QStringLiteral("old.jvd/wave.jvd");
-    QTest::newRow("path is a folder") << QStringLiteral("folder");
-    QTest::newRow("empty path") << QString();
+    testfiles::refusedPathRows();
 }
 
 void tst_CheckedWriter::refusedPath()
 {
     QFETCH(QString, relativePath);
 
-    QTemporaryDir dir;
-    QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
-    const QByteArray oldBytes("1\n2\n\n<Title>old");
-    QVERIFY(writeBytes(dir.filePath(QStringLiteral("old.jvd")), oldBytes));
-    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder")));
-    const QString path = relativePath.isEmpty() ? QString() : dir.filePath(relativePath);
+    const testfiles::RefusedPathFolder folder;
+    QVERIFY2(folder.isReady(), qPrintable(folder.errorString()));
+    const QString path = folder.pathFor(relativePath);
 
     QString reason;
     QVERIFY2(!checkedwriter::writeFile(path, "3\n", &reason),
              qPrintable(QStringLiteral("writing %1 succeeded").arg(path)));
     QVERIFY2(!reason.isEmpty(), "a failed write must give a reason");
-    QVERIFY2(relativePath.isEmpty() || !reason.contains(dir.path()),
+    QVERIFY2(relativePath.isEmpty() || !reason.contains(folder.path()),
              qPrintable(QStringLiteral("the reason names the file: ") + reason));
-    QCOMPARE(readAll(dir.filePath(QStringLiteral("old.jvd"))), oldBytes);
-    QCOMPARE(entries(dir.path()), (QStringList{"folder", "old.jvd"}));
-    QVERIFY2(QDir(dir.filePath(QStringLiteral("folder"))).isEmpty(),
-             "nothing may be left in the folder");
+    const QString changes = folder.changes();
+    QVERIFY2(changes.isEmpty(), qPrintable(changes));
 }
 
 void tst_CheckedWriter::readOnlyFileKept_data()

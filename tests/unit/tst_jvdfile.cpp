@@ -1,6 +1,8 @@
 #include "jvdfile.h"
 #include "recordcodec.h"
 #include "recordfixtures.h"
+#include "samplefiles.h"
+#include "testfiles.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -9,21 +11,10 @@
 
 Q_DECLARE_METATYPE(jvdfile::LoadError)
 
+using testfiles::readAll;
+using testfiles::writeBytes;
+
 namespace {
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray();
-    return file.readAll();
-}
-
-bool writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
 
 /// 300 bytes of title in UTF-8, with two-byte letters straddling every
 /// short-line boundary a reader might use.
@@ -238,35 +229,23 @@ void tst_JvdFile::writeReplacesFile()
 
 void tst_JvdFile::failedWrite_data()
 {
-    QTest::addColumn<QString>("relativePath");
-
-    // Root may write anywhere, so the failures come from the path itself.
-    QTest::newRow("folder does not exist") << QStringLiteral("missing/wave.jvd");
-    QTest::newRow("parent is a regular file") << QStringLiteral("old.jvd/wave.jvd");
-    QTest::newRow("path is a folder") << QStringLiteral("folder");
-    QTest::newRow("empty path") << QString();
+    testfiles::refusedPathRows();
 }
 
 void tst_JvdFile::failedWrite()
 {
     QFETCH(QString, relativePath);
 
-    QTemporaryDir dir;
-    QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
-    const QByteArray oldBytes("1\n2\n\n<Title>old");
-    QVERIFY(writeBytes(dir.filePath(QStringLiteral("old.jvd")), oldBytes));
-    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder")));
-    const QString path = relativePath.isEmpty() ? QString() : dir.filePath(relativePath);
+    const testfiles::RefusedPathFolder folder;
+    QVERIFY2(folder.isReady(), qPrintable(folder.errorString()));
+    const QString path = folder.pathFor(relativePath);
 
     QString reason;
     const bool written = jvdfile::write(path, "3\n", QStringLiteral("new"), &reason);
     QVERIFY2(!written, qPrintable(QStringLiteral("writing %1 succeeded").arg(path)));
     QVERIFY2(!reason.isEmpty(), "a failed write must give a reason");
-    QCOMPARE(readAll(dir.filePath(QStringLiteral("old.jvd"))), oldBytes);
-    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-             (QStringList{"folder", "old.jvd"}));
-    QVERIFY2(QDir(dir.filePath(QStringLiteral("folder"))).isEmpty(),
-             "nothing may be left in the folder");
+    const QString changes = folder.changes();
+    QVERIFY2(changes.isEmpty(), qPrintable(changes));
 }
 
 void tst_JvdFile::safeFileName_data()
@@ -330,21 +309,9 @@ void tst_JvdFile::load_data()
     QTest::addColumn<jvdfile::LoadError>("error");
     QTest::addColumn<QString>("title");
 
-    const QString samples = QStringLiteral(JORVEL_SAMPLES_DIR "/");
-    QTest::newRow("open-420m") << samples + "open-420m.jvd" << QByteArray()
-                               << jvdfile::LoadError::None << QStringLiteral("Feeder 3 open at 420 m");
-    QTest::newRow("short-135m") << samples + "short-135m.jvd" << QByteArray()
-                                << jvdfile::LoadError::None
-                                << QStringLiteral("Pump house supply short at 135 m");
-    QTest::newRow("resistive-880m") << samples + "resistive-880m.jvd" << QByteArray()
-                                    << jvdfile::LoadError::None
-                                    << QStringLiteral("Street lighting loop 7 resistive short at 880 m");
-    QTest::newRow("good-1450m") << samples + "good-1450m.jvd" << QByteArray()
-                                << jvdfile::LoadError::None
-                                << QStringLiteral("Telephone pair 12/13 good, end at 1450 m");
-    QTest::newRow("deadshort-610m") << samples + "deadshort-610m.jvd" << QByteArray()
-                                    << jvdfile::LoadError::None
-                                    << QStringLiteral("Well pump drop dead short at 610 m");
+    for (const samplefiles::Sample &sample : samplefiles::all())
+        QTest::newRow(qPrintable(sample.file)) << samplefiles::path(sample.file) << QByteArray()
+                                               << jvdfile::LoadError::None << sample.title;
 
     const QByteArray replyText = recordcodec::normaliseReply(fixtures::instrumentReply(fixtures::Record()));
     QTest::newRow("saved from a reply") << QString()

@@ -2,6 +2,7 @@
 #include "measurement.h"
 #include "recordcodec.h"
 #include "reflections.h"
+#include "samplefiles.h"
 
 #include <QDir>
 #include <QProcess>
@@ -140,19 +141,12 @@ QString describe(const QVector<Event> &events)
     return parts.isEmpty() ? QStringLiteral("nothing") : parts.join(QLatin1String(", "));
 }
 
-struct Expected
-{
-    int sample;
-    Polarity polarity;
-    double metres;   ///< the distance the sample list gives for it
-};
-
 } // namespace
 
 Q_DECLARE_METATYPE(Echo)
 Q_DECLARE_METATYPE(QVector<Echo>)
-Q_DECLARE_METATYPE(Expected)
-Q_DECLARE_METATYPE(QVector<Expected>)
+Q_DECLARE_METATYPE(samplefiles::Reflection)
+Q_DECLARE_METATYPE(QVector<samplefiles::Reflection>)
 
 class tst_Reflections : public QObject
 {
@@ -178,24 +172,19 @@ private slots:
 void tst_Reflections::samples_data()
 {
     QTest::addColumn<QString>("file");
-    QTest::addColumn<QVector<Expected>>("expected");
+    QTest::addColumn<QVector<samplefiles::Reflection>>("expected");
 
     // Sample, polarity and distance of each fault as the sample list gives them.
-    QTest::newRow("open") << "open-420m.jvd" << QVector<Expected>{{112, Polarity::Up, 420.0}};
-    QTest::newRow("short") << "short-135m.jvd" << QVector<Expected>{{44, Polarity::Down, 135.0}};
-    QTest::newRow("resistive short and the far end")
-        << "resistive-880m.jvd"
-        << QVector<Expected>{{221, Polarity::Down, 880.0}, {298, Polarity::Up, 1200.0}};
-    QTest::newRow("good cable's far end") << "good-1450m.jvd" << QVector<Expected>{{374, Polarity::Up, 1450.0}};
-    QTest::newRow("dead short") << "deadshort-610m.jvd" << QVector<Expected>{{190, Polarity::Down, 610.0}};
+    for (const samplefiles::Sample &sample : samplefiles::all())
+        QTest::newRow(qPrintable(sample.kind)) << sample.file << sample.reflections;
 }
 
 void tst_Reflections::samples()
 {
     QFETCH(QString, file);
-    QFETCH(QVector<Expected>, expected);
+    QFETCH(QVector<samplefiles::Reflection>, expected);
 
-    const jvdfile::Loaded loaded = jvdfile::load(QStringLiteral(JORVEL_SAMPLES_DIR "/") + file);
+    const jvdfile::Loaded loaded = jvdfile::load(samplefiles::path(file));
     QCOMPARE(loaded.error, jvdfile::LoadError::None);
     const recordcodec::DecodedRecord record = recordcodec::decodeRecord(loaded.contents.rawText);
     const double vp = record.velocity() / 1000.0;

@@ -2,6 +2,7 @@
 #include "jv_data.h"
 #include "modalcatcher.h"
 #include "recordfixtures.h"
+#include "testfiles.h"
 
 #include <QCheckBox>
 #include <QFileDialog>
@@ -17,33 +18,20 @@
 Q_DECLARE_METATYPE(Qt::MouseButton)
 Q_DECLARE_METATYPE(Qt::GlobalColor)
 
+using testfiles::readAll;
+using testfiles::writeBytes;
+
 namespace {
 
 constexpr double flatValue = 30000.0;
 
 fixtures::Record flatRecord()
 {
-    fixtures::Record record;
-    record.velocity = 660;
+    fixtures::Record record = fixtures::flat(quint16(flatValue), 660);
     record.cursor1 = 7;
     record.cursor2 = 197;
     record.faultCode = 1;
-    record.sample = [](int) { return quint16(flatValue); };
     return record;
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray();
-    return file.readAll();
-}
-
-bool writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
 QVector<double> traceValues(const jv_data &record)
