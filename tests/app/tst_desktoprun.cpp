@@ -4,7 +4,6 @@
 
 #include <QDir>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
@@ -159,15 +158,12 @@ void tst_DesktopRun::retrieveThroughThePortOption()
 #ifndef JVSIM_BINARY
     QSKIP("the instrument simulator is not built on this platform");
 #else
-    QTemporaryDir folder;
-    QVERIFY(folder.isValid());
-    const QString link = folder.filePath(QStringLiteral("jorvel-port"));
     // Replies as fast as the line takes them; the program keeps its own pacing
     // and silence, as with an instrument.
     SimulatorProcess sim(QStringLiteral(JVSIM_BINARY));
-    QVERIFY2(sim.start({QStringLiteral("--fast"), QStringLiteral("--link"), link}), qPrintable(sim.errorOutput()));
+    QVERIFY2(sim.start({QStringLiteral("--fast")}), qPrintable(sim.errorOutput()));
     QString why;
-    QVERIFY2(startProgram({QStringLiteral("--port"), link}, &why), qPrintable(why));
+    QVERIFY2(startProgram({QStringLiteral("--port"), sim.portPath()}, &why), qPrintable(why));
     const QImage before = settledShot();
     QVERIFY2(!before.isNull(), "the window did not settle");
     const Traces none(before);
@@ -181,10 +177,15 @@ void tst_DesktopRun::retrieveThroughThePortOption()
     QTRY_VERIFY2_WITH_TIMEOUT(server->windows(QStringLiteral("jorvel")).size() == 1, "the File menu did not open",
                               20000);
     const quint64 menu = server->windows(QStringLiteral("jorvel")).first();
+    // A popup menu takes the keyboard as it is shown; once it has painted its
+    // entries the keys reach it.
+    QTRY_VERIFY2_WITH_TIMEOUT(distinctColours(server->grab(menu)) >= 16, "the File menu did not paint", 20000);
     QVERIFY(server->run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Down"), QStringLiteral("Return")}));
     QTRY_VERIFY2_WITH_TIMEOUT(server->windows(QStringLiteral("jorvel")).size() == 1
                                   && server->windows(QStringLiteral("jorvel")).first() != menu,
                               "the retrieval dialog did not open", 20000);
+    const quint64 dialog = server->windows(QStringLiteral("jorvel")).first();
+    QVERIFY2(server->waitForFocus(dialog, 20000), "the retrieval dialog did not take the keyboard");
 
     // In the dialog: non-volatile memory as it stands, register 3, two waveforms, Get Data.
     QVERIFY(server->run(QStringLiteral("xdotool"),

@@ -203,6 +203,10 @@ void tst_JV_MainWindow::restoresUnit_data()
     QTest::newRow("feet, first distance in feet") << QVariant(1) << 1 << "feet" << "17.3";
     QTest::newRow("257: low 8 bits are 1") << QVariant(257) << 1 << "feet" << "17.3";
     QTest::newRow("256: low 8 bits are 0") << QVariant(256) << 0 << "meters" << "5.3";
+    // A stored index that names no unit is kept as it stands: the box shows
+    // no unit and the distance reads 0.0 until one is chosen. Guessing meters
+    // could hand a technician a distance in the wrong unit without a sign
+    // that the setting was damaged; a blank box and 0.0 cannot be misread.
     QTest::newRow("261: low 8 bits are 5") << QVariant(261) << -1 << "" << "0.0";
     QTest::newRow("258: low 8 bits are 2") << QVariant(258) << -1 << "" << "0.0";
 }

@@ -14,7 +14,7 @@ namespace linktest {
 
 QStringList fastSimulatorOptions()
 {
-    return {QStringLiteral("--fast"), QStringLiteral("--reply-delay"), QStringLiteral("60")};
+    return {QStringLiteral("--fast"), QStringLiteral("--reply-delay"), QString::number(fastReplyDelayMs)};
 }
 
 std::unique_ptr<SimulatorProcess> startSimulator(const QStringList &options, QString *why)

@@ -18,10 +18,14 @@ class jv_Comm;
 
 namespace linktest {
 
-/// Short pacing and silence for tests that are not about timing; the
-/// simulator answers quickly and after the link has started listening.
+/// Short pacing and silence for tests that are not about timing. The
+/// simulator answers 150 ms after a command's last byte: 140 ms after the
+/// link has started listening (10 ms), and 350 ms before the silence would
+/// end the attempt, so a busy machine that holds either process up for a
+/// good part of that time neither loses a reply's start nor adds an attempt.
 constexpr int fastByteMs = 10;
-constexpr int fastSilenceMs = 300;
+constexpr int fastSilenceMs = 500;
+constexpr int fastReplyDelayMs = 150;
 QStringList fastSimulatorOptions();
 
 /// Starts jvsim with these options; null (with the reason in `why`) when it

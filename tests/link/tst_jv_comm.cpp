@@ -7,6 +7,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -55,6 +56,7 @@ private slots:
     void noPortName();
     void noPortNameStillResetsRetries();
     void portVanishingMidReply();
+    void leftoverLinkReachesNoOtherInstrument();
     void unopenablePortIsReported();
     void pickedPortIsOpened();
 
@@ -253,10 +255,11 @@ void tst_jv_Comm::retryBudgetBelongsToBatch()
 void tst_jv_Comm::bytesBeforeListeningAreDropped()
 {
     // The whole reply is in before the link listens, one slow byte interval
-    // after its last command byte.
+    // after its last command byte: 600 ms, in which even a busy machine
+    // passes 7 kB through a pseudo-terminal many times over.
     QVERIFY2(startLink({QStringLiteral("--fast"), QStringLiteral("--reply-delay"), QStringLiteral("0")}),
              qPrintable(startError));
-    comm->setIntervals(250, fastSilenceMs);
+    comm->setIntervals(600, fastSilenceMs);
     ModalCatcher catcher;
 
     comm->getNVdata(3, 1);
@@ -320,7 +323,11 @@ void tst_jv_Comm::newBatchAbandonsCommandUnderWay()
     QCOMPARE(comm->queuedRegisters(), registers({2, 3}));
 
     comm->getVolData(5, 2);
-    // Register 2 is commanded at once, with the new batch's memory type.
+    // Register 2 is commanded at once, with the new batch's memory type. This
+    // is how the link is meant to work, not an accident of the code: its
+    // queue holds register numbers only, and every command is read from the
+    // memory the technician chose last, so what the window shows always
+    // comes from the memory of the latest request, named "V Slot: N".
     QCOMPARE(comm->queuedRegisters(), registers({3, 5, 6}));
 
     QTRY_VERIFY2_WITH_TIMEOUT(replies->names.size() == 4, qPrintable(seen()), 20000);
@@ -469,15 +476,10 @@ void tst_jv_Comm::noPortNameStillResetsRetries()
 
 void tst_jv_Comm::portVanishingMidReply()
 {
-    QTemporaryDir folder;
-    QVERIFY(folder.isValid());
-    const QString link = folder.filePath(QStringLiteral("jorvel-port"));
-    QVERIFY2(startLink(linktest::fastSimulatorOptions() << QStringLiteral("--link") << link, false),
-             qPrintable(startError));
+    QVERIFY2(startLink(), qPrintable(startError));
     // Long enough for the instrument to be back under the same path before
     // the link tries again.
     comm->setIntervals(fastByteMs, 1000);
-    comm->presetPortName(link);
     QVERIFY(sim->control(QStringLiteral("fault nv 2 hangup 3000")));
     QList<int> states;
     ModalCatcher catcher(linktest::acceptNotingState(comm.get(), &states));
@@ -505,6 +507,32 @@ void tst_jv_Comm::portVanishingMidReply()
     QVERIFY2(!sent.isEmpty(), "the simulator logged no reply");
     QCOMPARE(replies->replies.first().size(), sent.last().rest.toInt());
     QCOMPARE(catcher.seen(), 1);
+}
+
+void tst_jv_Comm::leftoverLinkReachesNoOtherInstrument()
+{
+    // A link keeps its port name after its instrument has gone, and opens it
+    // again for every command. The system hands a freed pseudo-terminal
+    // number to the next one made, in this process or in a test beside it,
+    // so a name that led to a number would now lead to another instrument.
+    QVERIFY2(startLink(), qPrintable(startError));
+    const QString name = sim->portPath();
+    const QString device = sim->devicePath();
+    sim->stop();
+    QVERIFY2(!QFileInfo(name).exists() && !QFileInfo(name).isSymLink(),
+             qPrintable(name + " outlived its instrument"));
+    QString why;
+    const std::unique_ptr<SimulatorProcess> next = linktest::startSimulator(linktest::fastSimulatorOptions(), &why);
+    QVERIFY2(next, qPrintable(why));
+    qInfo("the ended instrument was on %s, the next one is on %s", qPrintable(device), qPrintable(next->devicePath()));
+    ModalCatcher catcher;
+
+    comm->getNVdata(4, 1);
+
+    QVERIFY2(catcher.waitFor(1, 20000), "no message");
+    QCOMPARE(catcher.texts, QStringList({"Communication Error: 0"}));
+    QVERIFY2(next->receivedBytes().isEmpty(), qPrintable("the next instrument was reached: "
+                                                         + next->commandList()));
 }
 
 void tst_jv_Comm::unopenablePortIsReported()

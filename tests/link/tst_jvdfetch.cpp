@@ -440,18 +440,23 @@ void tst_JvdFetch::interruptLeavesCompleteFiles()
     jvd.start();
     QVERIFY2(jvd.waitForStarted(), qPrintable(jvd.errorString()));
 
-    // In the middle of the second reply.
+    // In the middle of the second reply, which takes about two seconds at the
+    // wire's pace: the first file is written and reported, and the second
+    // register's reply has started.
+    QByteArray errSoFar;
+    const QByteArray firstDone = "NV Slot: 1: ";
+    QTRY_VERIFY2_WITH_TIMEOUT((errSoFar += jvd.readAllStandardError()).contains(firstDone),
+                              qPrintable("no progress line for the first register: " + errSoFar), 20000);
     int at = sim->waitForLine(QStringLiteral("TXSTART"), 20000);
     QVERIFY2(at >= 0, qPrintable(seen()));
     at = sim->waitForLine(QStringLiteral("TXSTART"), 20000, at + 1);
     QVERIFY2(at >= 0, qPrintable(seen()));
-    QTest::qWait(500);
     QVERIFY2(sim->events(QStringLiteral("TXEND")).size() == 1, "the second reply was not under way");
     QCOMPARE(::kill(pid_t(jvd.processId()), SIGINT), 0);
 
     // The run would go on for another 15 s and more.
     QVERIFY2(jvd.waitForFinished(10000), "jvd did not stop");
-    const QString err = QString::fromUtf8(jvd.readAllStandardError());
+    const QString err = QString::fromUtf8(errSoFar + jvd.readAllStandardError());
     QCOMPARE(jvd.exitStatus(), QProcess::NormalExit);
     QVERIFY2(jvd.exitCode() == 130, qPrintable(err));
     QCOMPARE(entries(archive), QStringList({"nv001.jvd"}));

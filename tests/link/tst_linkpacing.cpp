@@ -9,7 +9,6 @@
 #include "simulatorprocess.h"
 
 #include <QCheckBox>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -77,10 +76,24 @@ void tst_LinkPacing::commandBytesArePaced()
     for (const SimulatorProcess::WireByte &b : bytes)
         wire.append(char(b.value));
     QCOMPARE(wire.toHex(' '), commandframing::command(commandframing::CommandKind(kind), quint8(reg)).toHex(' '));
+    // The link writes each byte a full interval after the one before, from a
+    // timer that keeps to the millisecond and never fires early; a loaded
+    // machine only spreads them further. The times are the simulator's own,
+    // taken as it reads each byte, so one byte read late brings the next one
+    // closer by as much: readSlackMs allows for that, and still tells paced
+    // bytes from a block, which arrives within a millisecond or two.
+    const double interval = jv_Comm::byteIntervalMs;
+    const double timerSlackMs = 1.0;
+    const double readSlackMs = 30.0;
     for (int i = 1; i < bytes.size(); ++i) {
         const double gap = bytes.at(i).ms - bytes.at(i - 1).ms;
-        QVERIFY2(gap >= 80.0, qPrintable(QStringLiteral("byte %1 came %2 ms after the one before").arg(i).arg(gap)));
+        QVERIFY2(gap >= interval - timerSlackMs - readSlackMs,
+                 qPrintable(QStringLiteral("byte %1 came %2 ms after the one before").arg(i).arg(gap)));
     }
+    // Over the whole command only the first byte's reading can be late.
+    const double span = bytes.last().ms - bytes.first().ms;
+    QVERIFY2(span >= (bytes.size() - 1) * (interval - timerSlackMs) - readSlackMs,
+             qPrintable(QStringLiteral("the command's bytes came within %1 ms").arg(span)));
     if (!message.isEmpty())
         QCOMPARE(catcher.texts, QStringList({message}));
     else
@@ -100,16 +113,24 @@ void tst_LinkPacing::fullRetrieval()
     ModalCatcher catcher;
     jvDataSet *set = window.getDataSet();
 
+    // The moment the link hands the waveform out, on the simulator's clock.
+    double handedOutAt = -1.0;
+    QObject context;
+    connect(window.getComm(), &jv_Comm::newData, &context, [&] { handedOutAt = sim->simulatorTimeMs(); });
+
     window.getComm()->getNVdata(6, 1);
 
-    QVERIFY2(sim->waitForLine(QStringLiteral("TXEND"), 30000) >= 0, "the instrument sent no reply");
-    QElapsedTimer sinceLastByte;
-    sinceLastByte.start();
-    QVERIFY2(set->records().isEmpty(), "the waveform came before the line fell silent");
     QTRY_VERIFY2_WITH_TIMEOUT(set->records().size() == 1, "no waveform arrived", 30000);
-    // A coarse timer may fire up to 5 % early; reading the log costs a little too.
-    const qint64 silence = sinceLastByte.elapsed();
-    QVERIFY2(silence >= 1300, qPrintable(QStringLiteral("taken %1 ms after the last byte").arg(silence)));
+    const QList<SimulatorProcess::Event> sent = sim->events(QStringLiteral("TXEND"));
+    QCOMPARE(sent.size(), 1);
+    // The silence is counted from the last byte the link read, which is no
+    // earlier than the simulator wrote it; a coarse timer may fire up to 5 %
+    // early, a loaded machine only makes it later.
+    const double silence = handedOutAt - sent.first().ms;
+    const double least = jv_Comm::silenceMs * 0.95;
+    QVERIFY2(silence >= least, qPrintable(QStringLiteral("handed out %1 ms after the last byte was sent, "
+                                                         "before a silence of %2 ms")
+                                              .arg(silence).arg(least)));
 
     const jv_data *record = set->records().first();
     QCOMPARE(record->checkBox()->text(), QStringLiteral("NV Slot: 6"));

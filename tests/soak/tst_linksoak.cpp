@@ -34,15 +34,18 @@ constexpr int totalRetrievals = 200;
 constexpr quint64 defaultSeed = 20261216;
 constexpr int warmupRetrievals = 40;
 
-// Short pacing and silence keep the run to a few minutes. The simulator
-// answers well after the link has started listening, so no reply is lost to
-// the gap between the last command byte and listening.
-constexpr int replyDelayMs = 120;
+// Short pacing and silence keep the run to a few minutes. Over some 600
+// attempts a loaded machine will hold a process up now and then, so the
+// reply comes 170 ms after the link has started listening (10 ms after the
+// last command byte), and the silence would end an attempt only 220 ms after
+// the reply was due: neither a lost start of a reply nor an extra attempt.
+constexpr int replyDelayMs = 180;
 constexpr int byteMs = 10;
-constexpr int silenceMs = 250;
+constexpr int silenceMs = 400;
 // Babble goes out when the register byte arrives; two slow byte intervals
-// keep the link writing (and dropping what comes in) until it has all come.
-constexpr int babbleByteMs = 40;
+// (130 ms) keep the link writing, and dropping what comes in, until it has
+// all come; the reply still starts 115 ms after the link listens.
+constexpr int babbleByteMs = 65;
 // After a hang-up the simulator is back under the same name within about
 // 250 ms; the retry must not come before.
 constexpr int hangupSilenceMs = 700;
@@ -178,7 +181,6 @@ private:
     quint64 seed = defaultSeed;
     std::mt19937_64 rng;
     QTemporaryDir folder;
-    QString linkPath;
     std::unique_ptr<SimulatorProcess> sim;
     std::unique_ptr<jv_Comm> comm;
     std::unique_ptr<ModalCatcher> answerer;
@@ -205,11 +207,9 @@ void tst_LinkSoak::initTestCase()
     rng.seed(seed);
 
     QVERIFY(folder.isValid());
-    linkPath = folder.filePath(QStringLiteral("jorvel-port"));
     QString why;
     sim = linktest::startSimulator({QStringLiteral("--fast"), QStringLiteral("--reply-delay"),
-                                    QString::number(replyDelayMs), QStringLiteral("--seed"), QString::number(seed),
-                                    QStringLiteral("--link"), linkPath},
+                                    QString::number(replyDelayMs), QStringLiteral("--seed"), QString::number(seed)},
                                    &why);
     QVERIFY2(sim, qPrintable(why));
 
@@ -240,7 +240,7 @@ void tst_LinkSoak::initTestCase()
 
     comm = std::make_unique<jv_Comm>();
     comm->setIntervals(byteMs, silenceMs);
-    comm->presetPortName(linkPath);
+    comm->presetPortName(sim->portPath());
     connect(comm.get(), &jv_Comm::newData, this, [this](QByteArray *data, QString *name) {
         outputs << QStringLiteral("DATA ") + *name;
         replies << *data;

@@ -1,7 +1,10 @@
 #include "simulatorprocess.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTest>
+
+#include <time.h>
 
 SimulatorProcess::SimulatorProcess(const QString &program, QObject *parent)
     : QObject(parent)
@@ -19,7 +22,18 @@ SimulatorProcess::~SimulatorProcess()
 
 bool SimulatorProcess::start(const QStringList &options, int timeoutMs)
 {
-    process.setArguments(options);
+    QStringList arguments = options;
+    const int named = options.indexOf(QStringLiteral("--link"));
+    if (named >= 0 && named + 1 < options.size()) {
+        linkPath = options.at(named + 1);
+    } else if (linkFolder.isValid()) {
+        linkPath = linkFolder.filePath(QStringLiteral("jvsim-port"));
+        arguments << QStringLiteral("--link") << linkPath;
+    } else {
+        stderrText = QStringLiteral("no folder for the simulator's port link: ") + linkFolder.errorString();
+        return false;
+    }
+    process.setArguments(arguments);
     process.start();
     if (!process.waitForStarted(timeoutMs))
         return false;
@@ -36,6 +50,9 @@ void SimulatorProcess::stop()
         process.kill();
         process.waitForFinished(3000);
     }
+    // A killed simulator leaves its link behind, pointing at a number the
+    // system may hand out again.
+    QFile::remove(linkPath);
 }
 
 bool SimulatorProcess::isRunning() const
@@ -72,6 +89,13 @@ QList<SimulatorProcess::Event> SimulatorProcess::events(const QString &tag) cons
             found.append(event);
     }
     return found;
+}
+
+double SimulatorProcess::simulatorTimeMs() const
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec * 1000.0 + now.tv_nsec / 1e6 - startMonotonicMs;
 }
 
 void SimulatorProcess::clearLog()
@@ -164,6 +188,10 @@ void SimulatorProcess::takeLine(const QString &line)
     const QStringList words = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     if (words.isEmpty())
         return;
+    if (words.first() == QLatin1String("CLOCK") && words.size() == 2) {
+        startMonotonicMs = words.at(1).toDouble();
+        return;
+    }
     Event event;
     event.tag = words.first();
     if (event.tag == QLatin1String("PORT") || event.tag == QLatin1String("NEWPORT")) {

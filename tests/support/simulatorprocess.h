@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <functional>
 
 /// Runs the instrument simulator (jvsim) as a child process for link tests:
@@ -47,13 +48,20 @@ public:
     ~SimulatorProcess() override;
 
     /// Starts the simulator with these options and waits for its PORT line.
+    /// Without a --link among them the simulator gets one of its own.
     bool start(const QStringList &options = QStringList(), int timeoutMs = 10000);
     /// Sends "quit" and waits for the process to end; kills it if it lingers.
     void stop();
     bool isRunning() const;
 
-    /// The pseudo-terminal the simulator serves now (follows NEWPORT).
-    QString portPath() const { return port; }
+    /// The name the simulator's line is reached by: a link of its own in a
+    /// private folder, following the pseudo-terminal it serves now. It goes
+    /// away while the line is down and when the simulator ends, so a link
+    /// left over from another case can never open a pseudo-terminal number
+    /// that the system has handed to another simulator since.
+    QString portPath() const { return linkPath; }
+    /// The pseudo-terminal behind portPath() now (follows NEWPORT).
+    QString devicePath() const { return port; }
 
     /// Sends one control command and waits for its answer. True for "OK";
     /// the whole answer line ("OK 4", "ERR ...") goes to `answer`.
@@ -61,6 +69,11 @@ public:
     /// How often the simulator has been asked for a register ("nv"/"vol"),
     /// or -1 when it could not say.
     int attempts(const QString &bank, int reg);
+
+    /// Now, on the clock of the simulator's log: milliseconds since it
+    /// started. Moments taken in this process with it compare with the log's
+    /// times without the delay of reading the log.
+    double simulatorTimeMs() const;
 
     /// The log so far; clearLog() forgets it (times keep counting).
     QList<Event> events() const { return log; }
@@ -90,8 +103,11 @@ private:
     static QString lineOf(const Event &event);
 
     QProcess process;
+    QTemporaryDir linkFolder;
+    QString linkPath;
     QByteArray pending;
     QString port;
+    double startMonotonicMs = -1.0;
     QList<Event> log;
     QStringList answers;
     QString stderrText;

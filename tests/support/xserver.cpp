@@ -147,6 +147,20 @@ quint64 XServer::waitForWindow(const QString &title, int timeoutMs)
     return 0;
 }
 
+bool XServer::waitForFocus(quint64 window, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    do {
+        QString focused;
+        if (run(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus")}, &focused)
+            && focused.trimmed().toULongLong() == window)
+            return true;
+        QTest::qWait(50);
+    } while (clock.elapsed() < timeoutMs);
+    return false;
+}
+
 QImage XServer::grab(quint64 window)
 {
     QTemporaryDir folder;

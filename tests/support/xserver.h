@@ -37,6 +37,9 @@ public:
     quint64 waitForWindow(const QString &title, int timeoutMs);
     /// Top-level windows with exactly this title that are mapped.
     QList<quint64> windows(const QString &title);
+    /// Waits up to `timeoutMs` until `window` holds the keyboard focus, so
+    /// that typed keys reach it; false when it never does.
+    bool waitForFocus(quint64 window, int timeoutMs);
     /// The window as the server holds it; a null image when it cannot be had.
     QImage grab(quint64 window);
     /// Runs an X tool (xdotool, xwininfo ...) on this display; its output
