@@ -1,5 +1,6 @@
 #include "cli.h"
 #include "commands.h"
+#include "jvdfile.h"
 #include "measurement.h"
 
 #include <QCommandLineParser>
@@ -79,23 +80,13 @@ Summary summarise(const cli::Waveform &waveform)
     return s;
 }
 
-/// The title on one line: line breaks at its end dropped, others made spaces.
-QString oneLine(QString title)
-{
-    while (title.endsWith(QLatin1Char('\n')) || title.endsWith(QLatin1Char('\r')))
-        title.chop(1);
-    title.replace(QLatin1Char('\r'), QLatin1Char(' '));
-    title.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    return title;
-}
-
 void writeText(const Summary &s, QTextStream &out)
 {
     const auto line = [&out](const QString &label, const QString &value) {
         out << (label + QLatin1Char(':')).leftJustified(11) << value << '\n';
     };
     line(tr("file"), s.file);
-    line(tr("title"), oneLine(s.title));
+    line(tr("title"), jvdfile::oneLine(s.title));
     line(tr("vp"), s.vp);
     line(tr("fault"), s.fault);
     line(tr("cursor 1"), QString::number(s.cursor1));

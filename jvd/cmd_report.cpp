@@ -2,6 +2,7 @@
 #include "checkedwriter.h"
 #include "cli.h"
 #include "commands.h"
+#include "jvdfile.h"
 #include "measurement.h"
 #include "reportpage.h"
 #include "tracecolors.h"
@@ -10,7 +11,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QTextStream>
 
 namespace {
@@ -43,14 +43,6 @@ cli::CommandHelp help()
 }
 
 enum class Format { Pdf, Png };
-
-/// A title of several lines on one line.
-QString oneLine(const QString &title)
-{
-    return title.split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts)
-        .join(QLatin1Char(' '))
-        .trimmed();
-}
 
 } // namespace
 
@@ -100,7 +92,8 @@ int cmdReport(const QStringList &arguments, QTextStream &out, QTextStream &err)
         }
         if (content.traces.isEmpty()) {
             const recordcodec::DecodedRecord &first = waveform.record;
-            content.title = parser.isSet(titleOption) ? parser.value(titleOption) : oneLine(waveform.title);
+            content.title = parser.isSet(titleOption) ? parser.value(titleOption)
+                                                      : jvdfile::oneLine(waveform.title);
             if (content.title.isEmpty())
                 content.title = QFileInfo(path).fileName();
             if (!parser.isSet(cursorsOption)) {

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 
 namespace jvdfile {
 
@@ -123,6 +124,12 @@ QString loadErrorMessage(const QString &path, const Loaded &loaded)
 QString startTitle()
 {
     return QCoreApplication::translate("JV_MainWindow", "Jorvel Title");
+}
+
+QString oneLine(const QString &title)
+{
+    static const QRegularExpression lineBreaks(QStringLiteral("\\s*[\r\n]\\s*"));
+    return title.trimmed().replace(lineBreaks, QStringLiteral(" "));
 }
 
 QString safeFileName(const QString &title)

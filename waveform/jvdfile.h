@@ -67,6 +67,12 @@ QString loadErrorMessage(const QString &path, const Loaded &loaded);
 /// from the instrument is saved with until someone types another there.
 QString startTitle();
 
+/// A title on one line, for places that show it as a single line: the
+/// whitespace at its ends dropped and each run of line breaks, with any
+/// whitespace around them, made one space ("A \n\n B" gives "A B"). Spaces
+/// within a line stay as typed.
+QString oneLine(const QString &title);
+
 /// A title made fit to stand in a file name on any desktop system: every
 /// character that Windows, macOS or Linux refuses in a name becomes '_'.
 QString safeFileName(const QString &title);

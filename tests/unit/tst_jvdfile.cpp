@@ -67,6 +67,8 @@ private slots:
     void writeReplacesFile();
     void failedWrite_data();
     void failedWrite();
+    void oneLine_data();
+    void oneLine();
     void safeFileName_data();
     void safeFileName();
     void holdsWaveform_data();
@@ -246,6 +248,32 @@ void tst_JvdFile::failedWrite()
     QVERIFY2(!reason.isEmpty(), "a failed write must give a reason");
     const QString changes = folder.changes();
     QVERIFY2(changes.isEmpty(), qPrintable(changes));
+}
+
+void tst_JvdFile::oneLine_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("line");
+
+    QTest::newRow("one line stays") << QStringLiteral("Feeder 3") << QStringLiteral("Feeder 3");
+    QTest::newRow("spaces within a line stay")
+        << QStringLiteral("Feeder  3\tnorth") << QStringLiteral("Feeder  3\tnorth");
+    QTest::newRow("final line feed dropped") << QStringLiteral("North\n") << QStringLiteral("North");
+    QTest::newRow("ends trimmed") << QStringLiteral("\r\n  North \n") << QStringLiteral("North");
+    QTest::newRow("line feed") << QStringLiteral("A\nB") << QStringLiteral("A B");
+    QTest::newRow("empty line between") << QStringLiteral("A\n\nB") << QStringLiteral("A B");
+    QTest::newRow("CR LF and CR") << QStringLiteral("A\r\nB\rC") << QStringLiteral("A B C");
+    QTest::newRow("spaces around a break") << QStringLiteral("A \t\n \n  B") << QStringLiteral("A B");
+    QTest::newRow("line breaks only") << QStringLiteral("\n\r\n") << QString();
+    QTest::newRow("empty") << QString() << QString();
+}
+
+void tst_JvdFile::oneLine()
+{
+    QFETCH(QString, title);
+    QFETCH(QString, line);
+
+    QCOMPARE(jvdfile::oneLine(title), line);
 }
 
 void tst_JvdFile::safeFileName_data()
