@@ -171,12 +171,9 @@ QSizeF pageSize()
 QVector<QPair<QString, QString>> readouts(const Content &content)
 {
     const double gapSamples = measurement::cursorDistance(content.cursor1, content.cursor2);
-    const QString metres = measurement::distanceText(
-        measurement::distance(measurement::metresFactor, gapSamples, content.vp));
-    const QString feet = measurement::distanceText(
-        measurement::distance(measurement::feetFactor, gapSamples, content.vp));
+    const measurement::MetresAndFeet distance = measurement::metresAndFeet(gapSamples, content.vp);
     return {
-        {tr("Distance"), tr("%1 m / %2 ft").arg(metres, feet)},
+        {tr("Distance"), tr("%1 m / %2 ft").arg(distance.metres, distance.feet)},
         {tr("Vp"), QString::number(content.vp, 'g', 6)},
         {tr("Fault type"), content.faultType.isEmpty() ? tr("none") : content.faultType},
         {tr("Cursors"), tr("samples %1 and %2").arg(content.cursor1).arg(content.cursor2)},

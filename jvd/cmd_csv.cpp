@@ -34,12 +34,12 @@ QByteArray csvBytes(const recordcodec::DecodedRecord &record, double vp)
 {
     QByteArray csv = "sample,amplitude,distance_m,distance_ft\n";
     for (int k = 0; k < record.samples.size(); ++k) {
-        const double gap = measurement::cursorDistance(record.cursor1, k);
+        const measurement::MetresAndFeet distance =
+            measurement::metresAndFeet(measurement::cursorDistance(record.cursor1, k), vp);
         const QString row = QStringLiteral("%1,%2,%3,%4\n")
             .arg(k)
             .arg(record.samples.at(k))
-            .arg(measurement::distanceText(measurement::distance(measurement::metresFactor, gap, vp)),
-                 measurement::distanceText(measurement::distance(measurement::feetFactor, gap, vp)));
+            .arg(distance.metres, distance.feet);
         csv += row.toLatin1();
     }
     return csv;

@@ -69,8 +69,9 @@ Summary summarise(const cli::Waveform &waveform)
     s.cursor2 = record.cursor2;
     const double gap = measurement::cursorDistance(record.cursor1, record.cursor2);
     const double vp = cli::storedVp(record);
-    s.metres = measurement::distanceText(measurement::distance(measurement::metresFactor, gap, vp));
-    s.feet = measurement::distanceText(measurement::distance(measurement::feetFactor, gap, vp));
+    const measurement::MetresAndFeet distance = measurement::metresAndFeet(gap, vp);
+    s.metres = distance.metres;
+    s.feet = distance.feet;
     s.samples = record.samples.size();
     if (!record.samples.isEmpty()) {
         const auto [low, high] = std::minmax_element(record.samples.begin(), record.samples.end());

@@ -60,8 +60,9 @@ QVector<Line> describe(const QVector<reflections::Event> &events, double vp)
         line.launch = lines.isEmpty();
         line.sample = event.sample;
         const double gap = measurement::cursorDistance(launch, event.sample);
-        line.metres = measurement::distanceText(measurement::distance(measurement::metresFactor, gap, vp));
-        line.feet = measurement::distanceText(measurement::distance(measurement::feetFactor, gap, vp));
+        const measurement::MetresAndFeet distance = measurement::metresAndFeet(gap, vp);
+        line.metres = distance.metres;
+        line.feet = distance.feet;
         line.polarity = event.polarity == reflections::Polarity::Up ? QStringLiteral("up")
                                                                      : QStringLiteral("down");
         line.size = event.size;

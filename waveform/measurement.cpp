@@ -31,6 +31,12 @@ QString distanceText(double distance)
     return QString::number(distance, 'f', 1);
 }
 
+MetresAndFeet metresAndFeet(double cursorDistance, double vp)
+{
+    return {distanceText(distance(metresFactor, cursorDistance, vp)),
+            distanceText(distance(feetFactor, cursorDistance, vp))};
+}
+
 QString vpText(double thousandths)
 {
     return QString::number(thousandths / 1000.0, 'g', 6);

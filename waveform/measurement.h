@@ -28,6 +28,17 @@ double distance(double unitFactor, double cursorDistance, double vp);
 /// A distance as the panel shows it: fixed, one decimal ("133.9", "-12.3").
 QString distanceText(double distance);
 
+/// One distance in both units as the panel shows each, one decimal: the
+/// readouts of the command-line tool and the report page give these two.
+struct MetresAndFeet
+{
+    QString metres;   ///< "133.9"
+    QString feet;     ///< "439.4"
+};
+
+/// A cursor distance at a Vp in metres and in feet.
+MetresAndFeet metresAndFeet(double cursorDistance, double vp);
+
 /// A Vp stored in thousandths as the velocity box shows it: 550 gives "0.55",
 /// 1000 gives "1".
 QString vpText(double thousandths);

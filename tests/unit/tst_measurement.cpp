@@ -13,6 +13,8 @@ private slots:
     void cursorDistance();
     void distanceText_data();
     void distanceText();
+    void metresAndFeet_data();
+    void metresAndFeet();
     void vpText_data();
     void vpText();
     void faultTypeText_data();
@@ -84,6 +86,29 @@ void tst_Measurement::distanceText()
     QFETCH(QString, text);
     const double d = measurement::distance(measurement::unitFactor(unit), cursorDistance, vp);
     QCOMPARE(measurement::distanceText(d), text);
+}
+
+void tst_Measurement::metresAndFeet_data()
+{
+    QTest::addColumn<double>("cursorDistance");
+    QTest::addColumn<double>("vp");
+    QTest::addColumn<QString>("metres");
+    QTest::addColumn<QString>("feet");
+    QTest::newRow("short sample") << 72.0 << 0.62 << "133.9" << "439.4";
+    QTest::newRow("start cursors") << 3.2 << 0.55 << "5.3" << "17.3";
+    QTest::newRow("second cursor left") << -600.0 << 0.5 << "-900.0" << "-2952.9";
+    QTest::newRow("together") << 0.0 << 0.62 << "0.0" << "0.0";
+}
+
+void tst_Measurement::metresAndFeet()
+{
+    QFETCH(double, cursorDistance);
+    QFETCH(double, vp);
+    QFETCH(QString, metres);
+    QFETCH(QString, feet);
+    const measurement::MetresAndFeet texts = measurement::metresAndFeet(cursorDistance, vp);
+    QCOMPARE(texts.metres, metres);
+    QCOMPARE(texts.feet, feet);
 }
 
 void tst_Measurement::vpText_data()
