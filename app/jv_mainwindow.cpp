@@ -322,11 +322,12 @@ void JV_MainWindow::fillPortMenu(const QStringList &portNames)
 void JV_MainWindow::getJVData()
 {
     rangeSelect selection(this);
-    if (selection.getLength() == 0)
+    const std::optional<commandframing::Memory> memory = selection.memory();
+    if (!memory || selection.getLength() == 0)
         return;
-    if (selection.getMemType() == QLatin1String("Non-Volatile Memory"))
+    if (*memory == commandframing::Memory::NonVolatile)
         comm->getNVdata(selection.getRegister(), selection.getLength());
-    else if (selection.getMemType() == QLatin1String("Volatile Memory"))
+    else
         comm->getVolData(selection.getRegister(), selection.getLength());
 }
 

@@ -101,8 +101,8 @@ int runFetch(const QStringList &arguments, QTextStream &out, QTextStream &err, c
         return cli::usageError(usage, tr("no registers given (--nv, --vol)"), err);
 
     QList<int> nonVolatile, volatileRegisters;
-    if (!registersOf(parser.values(nvOption), fetchplan::highestNonVolatile, &nonVolatile, err)
-        || !registersOf(parser.values(volOption), fetchplan::highestVolatile, &volatileRegisters, err))
+    if (!registersOf(parser.values(nvOption), commandframing::highestNonVolatile, &nonVolatile, err)
+        || !registersOf(parser.values(volOption), commandframing::highestVolatile, &volatileRegisters, err))
         return FetchNothingStarted;
 
     const QString folder = parser.value(outputOption);

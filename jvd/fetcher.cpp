@@ -58,7 +58,7 @@ void Fetcher::startNext()
     }
     emit started(current);
     const fetchplan::Slot &slot = plan.at(current);
-    if (slot.memory == fetchplan::Memory::NonVolatile)
+    if (slot.memory == commandframing::Memory::NonVolatile)
         comm.getNVdata(uchar(slot.number), 1);
     else
         comm.getVolData(uchar(slot.number), 1);

@@ -28,8 +28,9 @@ bool parseRange(const QString &text, int highest, int *first, int *last, QString
     }
     const int a = match.captured(1).toInt();
     const int b = match.capturedLength(2) > 0 ? match.captured(2).toInt() : a;
-    if (a < 1 || b > highest || a > highest || b < 1) {
-        *error = tr("'%1': registers go from 1 to %2").arg(text).arg(highest);
+    const int lowest = commandframing::firstRegister;
+    if (a < lowest || b > highest || a > highest || b < lowest) {
+        *error = tr("'%1': registers go from %2 to %3").arg(text).arg(lowest).arg(highest);
         return false;
     }
     if (b < a) {
@@ -43,25 +44,23 @@ bool parseRange(const QString &text, int highest, int *first, int *last, QString
 
 QString fileName(const Slot &slot)
 {
-    if (slot.memory == Memory::NonVolatile)
+    if (slot.memory == commandframing::Memory::NonVolatile)
         return QStringLiteral("nv%1.jvd").arg(slot.number, 3, 10, QLatin1Char('0'));
     return QStringLiteral("vol%1.jvd").arg(slot.number);
 }
 
 QString slotName(const Slot &slot)
 {
-    return commandframing::slotName(
-        slot.memory == Memory::NonVolatile ? commandframing::ReadNV : commandframing::ReadVol,
-        quint8(slot.number));
+    return commandframing::slotName(commandframing::readCommand(slot.memory), quint8(slot.number));
 }
 
 QList<Slot> slotsOf(const QList<int> &nonVolatile, const QList<int> &volatileRegisters)
 {
     QList<Slot> result;
     for (int number : std::set<int>(volatileRegisters.begin(), volatileRegisters.end()))
-        result.append({Memory::Volatile, number});
+        result.append({commandframing::Memory::Volatile, number});
     for (int number : std::set<int>(nonVolatile.begin(), nonVolatile.end()))
-        result.append({Memory::NonVolatile, number});
+        result.append({commandframing::Memory::NonVolatile, number});
     return result;
 }
 

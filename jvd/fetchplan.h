@@ -1,6 +1,8 @@
 #ifndef JVD_FETCHPLAN_H
 #define JVD_FETCHPLAN_H
 
+#include "commandframing.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -8,21 +10,17 @@
 /// What `jvd fetch` asks the instrument for and where each waveform goes.
 namespace fetchplan {
 
-enum class Memory { NonVolatile, Volatile };
-
-constexpr int highestNonVolatile = 255;
-constexpr int highestVolatile = 8;
-
 struct Slot
 {
-    Memory memory = Memory::NonVolatile;
+    commandframing::Memory memory = commandframing::Memory::NonVolatile;
     int number = 1;
 
     bool operator==(const Slot &other) const { return memory == other.memory && number == other.number; }
 };
 
-/// Reads "7" (one register) or "A-B" (A to B, A <= B), each within 1 and
-/// `highest`. False with a reason when the text is not such a range.
+/// Reads "7" (one register) or "A-B" (A to B, A <= B), each within the
+/// first register and `highest`. False with a reason when the text is not
+/// such a range.
 bool parseRange(const QString &text, int highest, int *first, int *last, QString *error);
 
 /// The waveform's file in the archive folder: "nv007.jvd", "vol3.jvd".

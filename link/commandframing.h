@@ -9,6 +9,25 @@ namespace commandframing {
 
 enum CommandKind { ClearMemory = 0, ReadNV = 1, ReadVol = 2 };
 
+/// The instrument's two waveform memories.
+enum class Memory { NonVolatile, Volatile };
+
+/// Registers of each memory are numbered from 1 to these.
+constexpr int firstRegister = 1;
+constexpr int highestNonVolatile = 255;
+constexpr int highestVolatile = 8;
+
+constexpr int highestRegister(Memory memory)
+{
+    return memory == Memory::Volatile ? highestVolatile : highestNonVolatile;
+}
+
+/// The command that reads a register of this memory.
+constexpr CommandKind readCommand(Memory memory)
+{
+    return memory == Memory::Volatile ? ReadVol : ReadNV;
+}
+
 constexpr int minimumReplyBytes = 7000;
 constexpr int maximumRepeatsOfThirdByte = 4000;
 

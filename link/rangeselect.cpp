@@ -8,9 +8,11 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+using commandframing::Memory;
+
 namespace {
-const char nonVolatile[] = "Non-Volatile Memory";
-const char volatileMemory[] = "Volatile Memory";
+// One retrieval fetches at most this many waveforms.
+constexpr int mostAtOnce = 8;
 }
 
 rangeSelect::rangeSelect(QWidget *parent)
@@ -45,12 +47,13 @@ rangeSelect::rangeSelect(QWidget *parent)
     layout->addLayout(buttonRow);
     dialog->setLayout(layout);
 
-    memTypeBox->addItem(tr(nonVolatile));
-    memTypeBox->addItem(tr(volatileMemory));
+    memTypeBox->addItem(tr("Non-Volatile Memory"), int(Memory::NonVolatile));
+    memTypeBox->addItem(tr("Volatile Memory"), int(Memory::Volatile));
 
     connect(getButton, &QPushButton::clicked, this, &rangeSelect::doneButton);
     connect(cancel, &QPushButton::clicked, this, &rangeSelect::cancelButton);
-    connect(memTypeBox, &QComboBox::currentTextChanged, this, &rangeSelect::setRegisterRange);
+    connect(memTypeBox, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &rangeSelect::setRegisterRange);
     connect(registerBox, QOverload<int>::of(&QSpinBox::valueChanged), this,
             &rangeSelect::setValidLength);
     getButton->setDefault(true);
@@ -71,35 +74,29 @@ rangeSelect::~rangeSelect()
     dialog->close();
 }
 
-void rangeSelect::setRegisterRange(QString)
+Memory rangeSelect::shownMemory() const
 {
-    const QString current = memTypeBox->currentText();
-    if (current == tr(nonVolatile)) {
-        registerBox->setMinimum(1);
-        registerBox->setMaximum(255);
-    } else if (current == tr(volatileMemory)) {
-        registerBox->setMinimum(1);
-        registerBox->setMaximum(8);
-    }
+    return Memory(memTypeBox->currentData().toInt());
 }
 
+void rangeSelect::setRegisterRange()
+{
+    registerBox->setMinimum(commandframing::firstRegister);
+    registerBox->setMaximum(commandframing::highestRegister(shownMemory()));
+}
+
+// A retrieval reads consecutive registers and stops at the memory's last one.
 void rangeSelect::setValidLength(int value)
 {
-    const QString current = memTypeBox->currentText();
-    if (current == tr(volatileMemory)) {
-        lengthBox->setMinimum(1);
-        lengthBox->setMaximum(9 - value);
-    } else if (current == tr(nonVolatile)) {
-        lengthBox->setMinimum(1);
-        lengthBox->setMaximum(qMin(8, 256 - value));
-    }
+    lengthBox->setMinimum(1);
+    lengthBox->setMaximum(qMin(mostAtOnce, commandframing::highestRegister(shownMemory()) + 1 - value));
 }
 
 void rangeSelect::doneButton()
 {
     selRegister = uchar(registerBox->value());
     selLength = uchar(lengthBox->value());
-    memType = memTypeBox->currentText();
+    selMemory = shownMemory();
     dialog->done(1);
 }
 

@@ -1,8 +1,11 @@
 #ifndef RANGESELECT_H
 #define RANGESELECT_H
 
-#include <QString>
+#include "commandframing.h"
+
 #include <QWidget>
+
+#include <optional>
 
 class QComboBox;
 class QDialog;
@@ -21,10 +24,11 @@ public:
     /// Number of waveforms; 0 when the dialog was cancelled or closed.
     uchar getLength() const { return selLength; }
     uchar getRegister() const { return selRegister; }
-    QString getMemType() const { return memType; }
+    /// The memory chosen; none when the dialog was cancelled or closed.
+    std::optional<commandframing::Memory> memory() const { return selMemory; }
 
 private slots:
-    void setRegisterRange(QString = QString());
+    void setRegisterRange();
     void setValidLength(int value);
     void doneButton();
     void cancelButton();
@@ -36,7 +40,11 @@ private:
     QSpinBox *lengthBox;
     uchar selRegister = 0;
     uchar selLength = 0;
-    QString memType;
+    std::optional<commandframing::Memory> selMemory;
+
+    /// The memory the combo box shows, told by its item's data, never by the
+    /// text a translation may change.
+    commandframing::Memory shownMemory() const;
 };
 
 #endif

@@ -3,6 +3,7 @@
 #include "jv_comm.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
@@ -72,6 +73,31 @@ DialogView::DialogView(QWidget *modal) : dialog(qobject_cast<QDialog *>(modal))
         else if (button->text() == QLatin1String("Cancel"))
             cancel = button;
     }
+}
+
+const char TranslatedMemoryNames::nonVolatile[] = "Nichtfl\u00fcchtiger Speicher";
+const char TranslatedMemoryNames::volatileMemory[] = "Fl\u00fcchtiger Speicher";
+
+TranslatedMemoryNames::TranslatedMemoryNames()
+{
+    QCoreApplication::installTranslator(this);
+}
+
+TranslatedMemoryNames::~TranslatedMemoryNames()
+{
+    QCoreApplication::removeTranslator(this);
+}
+
+QString TranslatedMemoryNames::translate(const char *context, const char *sourceText, const char *,
+                                         int) const
+{
+    if (qstrcmp(context, "rangeSelect") != 0)
+        return QString();
+    if (qstrcmp(sourceText, "Non-Volatile Memory") == 0)
+        return QString::fromUtf8(nonVolatile);
+    if (qstrcmp(sourceText, "Volatile Memory") == 0)
+        return QString::fromUtf8(volatileMemory);
+    return QString();
 }
 
 QByteArray exportedFile(const QString &folder, const QString &bank, int reg)

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QObject>
 #include <QStringList>
+#include <QTranslator>
 #include <memory>
 
 class QComboBox;
@@ -65,6 +66,22 @@ struct DialogView
     QSpinBox *lengthBox = nullptr;
     QPushButton *getData = nullptr;
     QPushButton *cancel = nullptr;
+};
+
+/// A translation of the retrieval dialog's two memory names, in use from its
+/// construction to its end as a loaded translation would be.
+class TranslatedMemoryNames : public QTranslator
+{
+public:
+    TranslatedMemoryNames();
+    ~TranslatedMemoryNames() override;
+
+    static const char nonVolatile[];
+    static const char volatileMemory[];
+
+    QString translate(const char *context, const char *sourceText, const char *disambiguation,
+                      int n) const override;
+    bool isEmpty() const override { return false; }
 };
 
 /// The .jvd file the simulator exported for a register ("nv", 3), read whole.

@@ -13,6 +13,8 @@ private slots:
     void commandBytes();
     void names_data();
     void names();
+    void memories_data();
+    void memories();
     void plausibleReply_data();
     void plausibleReply();
     void clearReply_data();
@@ -76,6 +78,27 @@ void tst_CommandFraming::names()
     QFETCH(int, reg);
     QFETCH(QString, expected);
     QCOMPARE(slotName(CommandKind(kind), quint8(reg)), expected);
+}
+
+void tst_CommandFraming::memories_data()
+{
+    QTest::addColumn<int>("memory");
+    QTest::addColumn<int>("highest");
+    QTest::addColumn<QByteArray>("readHighest");   // the command for its last register
+
+    QTest::newRow("non-volatile") << int(Memory::NonVolatile) << 255 << QByteArray("DD\xFF\x00", 4);
+    QTest::newRow("volatile") << int(Memory::Volatile) << 8 << QByteArray("VM\x08\x00", 4);
+}
+
+void tst_CommandFraming::memories()
+{
+    QFETCH(int, memory);
+    QFETCH(int, highest);
+    QFETCH(QByteArray, readHighest);
+    QCOMPARE(firstRegister, 1);
+    QCOMPARE(highestRegister(Memory(memory)), highest);
+    const QByteArray bytes = command(readCommand(Memory(memory)), quint8(highestRegister(Memory(memory))));
+    QCOMPARE(bytes.toHex(' '), readHighest.toHex(' '));
 }
 
 void tst_CommandFraming::plausibleReply_data()

@@ -7,7 +7,7 @@
 #include <QProcess>
 #include <QtTest>
 
-using fetchplan::Memory;
+using commandframing::Memory;
 using fetchplan::Slot;
 
 class tst_FetchPlan : public QObject

@@ -11,6 +11,7 @@
 
 #include <functional>
 
+using commandframing::Memory;
 using linktest::DialogView;
 
 namespace {
@@ -21,7 +22,8 @@ struct Choice
     bool complete = false;
     int length = -1;
     int reg = -1;
-    QString memType;
+    std::optional<Memory> memory;
+    QString memType;   // the combo box's text when the dialog closed
 };
 
 /// Runs the dialog as the main window does; `use` sees it while it is
@@ -33,16 +35,18 @@ Choice runDialog(const std::function<void(DialogView &)> &use)
         DialogView view(modal);
         choice.shown = true;
         choice.complete = view.complete();
-        if (choice.complete)
+        if (choice.complete) {
             use(view);
-        else
+            choice.memType = view.memType->currentText();
+        } else {
             modal->close();
+        }
     });
     QWidget parent;
     rangeSelect selection(&parent);
     choice.length = selection.getLength();
     choice.reg = selection.getRegister();
-    choice.memType = selection.getMemType();
+    choice.memory = selection.memory();
     return choice;
 }
 
@@ -193,7 +197,7 @@ void tst_RangeSelect::closingFetchesNothing()
     });
     QVERIFY2(closed, qPrintable(how + " did not close the dialog"));
     QCOMPARE(choice.length, 0);
-    QCOMPARE(choice.memType, QString());
+    QVERIFY2(!choice.memory, "a memory was chosen");
 }
 
 void tst_RangeSelect::choosing_data()
@@ -202,12 +206,23 @@ void tst_RangeSelect::choosing_data()
     QTest::addColumn<int>("memIndex");
     QTest::addColumn<int>("reg");
     QTest::addColumn<int>("length");
+    QTest::addColumn<bool>("translated");
     QTest::addColumn<QString>("memType");
+    QTest::addColumn<int>("memory");
 
-    QTest::newRow("Get Data, non-volatile") << false << 0 << 200 << 5 << "Non-Volatile Memory";
-    QTest::newRow("Get Data, volatile") << false << 1 << 2 << 7 << "Volatile Memory";
-    QTest::newRow("Enter, non-volatile") << true << 0 << 251 << 5 << "Non-Volatile Memory";
-    QTest::newRow("Enter, volatile") << true << 1 << 6 << 3 << "Volatile Memory";
+    const QString nonVolatile = QStringLiteral("Non-Volatile Memory");
+    const QString volatileMemory = QStringLiteral("Volatile Memory");
+    const int nv = int(Memory::NonVolatile);
+    const int vol = int(Memory::Volatile);
+    QTest::newRow("Get Data, non-volatile") << false << 0 << 200 << 5 << false << nonVolatile << nv;
+    QTest::newRow("Get Data, volatile") << false << 1 << 2 << 7 << false << volatileMemory << vol;
+    QTest::newRow("Enter, non-volatile") << true << 0 << 251 << 5 << false << nonVolatile << nv;
+    QTest::newRow("Enter, volatile") << true << 1 << 6 << 3 << false << volatileMemory << vol;
+    // A translation changes the names shown, not the memory chosen or its registers.
+    const QString translatedNv = QString::fromUtf8(linktest::TranslatedMemoryNames::nonVolatile);
+    const QString translatedVol = QString::fromUtf8(linktest::TranslatedMemoryNames::volatileMemory);
+    QTest::newRow("translated, non-volatile") << false << 0 << 251 << 5 << true << translatedNv << nv;
+    QTest::newRow("translated, volatile") << false << 1 << 6 << 3 << true << translatedVol << vol;
 }
 
 void tst_RangeSelect::choosing()
@@ -216,9 +231,16 @@ void tst_RangeSelect::choosing()
     QFETCH(int, memIndex);
     QFETCH(int, reg);
     QFETCH(int, length);
+    QFETCH(bool, translated);
     QFETCH(QString, memType);
+    QFETCH(int, memory);
+    std::optional<linktest::TranslatedMemoryNames> translation;
+    if (translated)
+        translation.emplace();
+    QString registerRange;
     const Choice choice = runDialog([&](DialogView &view) {
         view.memType->setCurrentIndex(memIndex);
+        registerRange = range(view.registerBox);
         view.registerBox->setValue(reg);
         view.lengthBox->setValue(length);
         if (pressEnter) {
@@ -234,6 +256,9 @@ void tst_RangeSelect::choosing()
     QCOMPARE(choice.length, length);
     QCOMPARE(choice.reg, reg);
     QCOMPARE(choice.memType, memType);
+    QVERIFY2(choice.memory, "no memory chosen");
+    QCOMPARE(int(*choice.memory), memory);
+    QCOMPARE(registerRange, QStringLiteral("1..%1").arg(commandframing::highestRegister(Memory(memory))));
 }
 
 QTEST_MAIN(tst_RangeSelect)

@@ -21,6 +21,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <optional>
 
 using linktest::DialogView;
 using linktest::fastSilenceMs;
@@ -207,16 +208,21 @@ void tst_Retrieval::retrieve_data()
     QTest::addColumn<QString>("bank");
     QTest::addColumn<bool>("exported");
     QTest::addColumn<QStringList>("expectedNames");
+    QTest::addColumn<bool>("translated");
 
     QTest::newRow("non-volatile 3, three waveforms")
-        << 0 << 3 << 3 << "nv" << true << QStringList({"NV Slot: 3", "NV Slot: 4", "NV Slot: 5"});
+        << 0 << 3 << 3 << "nv" << true << QStringList({"NV Slot: 3", "NV Slot: 4", "NV Slot: 5"}) << false;
     QTest::newRow("non-volatile 3, two waveforms")
-        << 0 << 3 << 2 << "nv" << true << QStringList({"NV Slot: 3", "NV Slot: 4"});
-    QTest::newRow("volatile 6") << 1 << 6 << 1 << "vol" << true << QStringList({"V Slot: 6"});
+        << 0 << 3 << 2 << "nv" << true << QStringList({"NV Slot: 3", "NV Slot: 4"}) << false;
+    QTest::newRow("volatile 6") << 1 << 6 << 1 << "vol" << true << QStringList({"V Slot: 6"}) << false;
     QTest::newRow("volatile 7, two waveforms")
-        << 1 << 7 << 2 << "vol" << true << QStringList({"V Slot: 7", "V Slot: 8"});
+        << 1 << 7 << 2 << "vol" << true << QStringList({"V Slot: 7", "V Slot: 8"}) << false;
     // The instrument's filler registers are not exported.
-    QTest::newRow("non-volatile 255") << 0 << 255 << 1 << "nv" << false << QStringList({"NV Slot: 255"});
+    QTest::newRow("non-volatile 255") << 0 << 255 << 1 << "nv" << false << QStringList({"NV Slot: 255"}) << false;
+    // The memory names shown in another language still fetch from the memory chosen.
+    QTest::newRow("translated, non-volatile 3")
+        << 0 << 3 << 2 << "nv" << true << QStringList({"NV Slot: 3", "NV Slot: 4"}) << true;
+    QTest::newRow("translated, volatile 6") << 1 << 6 << 1 << "vol" << true << QStringList({"V Slot: 6"}) << true;
 }
 
 void tst_Retrieval::retrieve()
@@ -227,6 +233,10 @@ void tst_Retrieval::retrieve()
     QFETCH(QString, bank);
     QFETCH(bool, exported);
     QFETCH(QStringList, expectedNames);
+    QFETCH(bool, translated);
+    std::optional<linktest::TranslatedMemoryNames> translation;
+    if (translated)
+        translation.emplace();
 
     JV_MainWindow window;
     QVERIFY2(startLink(window), qPrintable(startError));
