@@ -10,17 +10,84 @@
 #include <QCoreApplication>
 #include <QTextStream>
 
+#include <algorithm>
+
 namespace cli {
+
+namespace {
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("jvd", text);
+}
+
+/// An option's name with its dashes: "-o", "--output".
+QString dashed(const QString &name)
+{
+    return (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name;
+}
+
+/// How the help names an option: "-o, --output OUT".
+QString optionLabel(const Option &option)
+{
+    QStringList names;
+    for (const QString &name : option.names)
+        names.append(dashed(name));
+    QString label = names.join(QLatin1String(", "));
+    if (!option.valueName.isEmpty())
+        label += QLatin1Char(' ') + option.valueName;
+    return label;
+}
+
+} // namespace
+
+QVector<Option> allOptions(const CommandHelp &help)
+{
+    QVector<Option> options = help.options;
+    options.append({{QStringLiteral("h"), QStringLiteral("help")}, QString(), QT_TRANSLATE_NOOP("jvd", "this text")});
+    return options;
+}
+
+QString helpText(const CommandHelp &help)
+{
+    const QVector<Option> options = allOptions(help);
+    int width = 0;
+    for (const Option &option : options)
+        width = std::max(width, int(optionLabel(option).size()));
+    QString text = help.details + QLatin1Char('\n') + tr("Options:") + QLatin1Char('\n');
+    for (const Option &option : options) {
+        const QStringList lines = tr(option.description).split(QLatin1Char('\n'));
+        text += QLatin1String("  ") + optionLabel(option).leftJustified(width) + QLatin1String("  ")
+                + lines.first() + QLatin1Char('\n');
+        for (const QString &line : lines.mid(1))
+            text += QString(width + 4, QLatin1Char(' ')) + line + QLatin1Char('\n');
+    }
+    return text + help.notes;
+}
 
 std::optional<int> parse(QCommandLineParser &parser, const QStringList &arguments,
                          const CommandHelp &help, QTextStream &out, QTextStream &err)
 {
-    const QCommandLineOption helpOption(QStringList{QStringLiteral("h"), QStringLiteral("help")});
-    parser.addOption(helpOption);
+    const QVector<Option> options = allOptions(help);
+    for (const Option &option : options)
+        parser.addOption(QCommandLineOption(option.names, QString(), option.valueName));
     if (!parser.parse(arguments))
         return usageError(help, parser.errorText(), err);
-    if (parser.isSet(helpOption)) {
-        out << QCoreApplication::translate("jvd", "usage: ") << help.usage << '\n' << help.details;
+    // The parser keeps every value of an option; a command reading one would
+    // silently take the last.
+    QStringList seen;
+    for (const QString &typed : parser.optionNames()) {
+        for (const Option &option : options) {
+            if (option.valueName.isEmpty() || option.repeatable || !option.names.contains(typed))
+                continue;
+            const QString name = option.names.constLast();
+            if (seen.contains(name))
+                return usageError(help, tr("option %1 given more than once").arg(dashed(typed)), err);
+            seen.append(name);
+        }
+    }
+    if (parser.isSet(QStringLiteral("help"))) {
+        out << tr("usage: ") << help.usage << '\n' << helpText(help);
         out.flush();
         return ExitSuccess;
     }
@@ -30,7 +97,7 @@ std::optional<int> parse(QCommandLineParser &parser, const QStringList &argument
 int usageError(const CommandHelp &help, const QString &message, QTextStream &err)
 {
     report(message, err);
-    err << QCoreApplication::translate("jvd", "usage: ") << help.usage << '\n';
+    err << tr("usage: ") << help.usage << '\n';
     err.flush();
     return ExitUsage;
 }
@@ -68,7 +135,7 @@ std::optional<int> loadSingleWaveform(const QCommandLineParser &parser, const QS
 {
     const QStringList files = parser.positionalArguments();
     if (files.size() != 1)
-        return usageError(help, QCoreApplication::translate("jvd", "give exactly one waveform file"), err);
+        return usageError(help, tr("give exactly one waveform file"), err);
     const bool vpGiven = parser.isSet(vpOption);
     if (vpGiven) {
         QString reason;

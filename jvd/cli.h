@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
 #include <optional>
 
@@ -16,16 +17,36 @@ class QTextStream;
 /// its words, and reading waveform files.
 namespace cli {
 
-struct CommandHelp
+/// One option of a command. The command's parser and the option's lines in
+/// its --help are both made from it, so the two cannot differ.
+struct Option
 {
-    QString usage;     ///< one line, e.g. "jvd info [--json] FILE..."; shown with every wrong option
-    QString details;   ///< what --help prints below the usage line
+    QStringList names;         ///< the short name first: {"o", "output"}; without dashes
+    QString valueName;         ///< the value as the help names it ("OUT"); empty for a switch
+    const char *description;   ///< the help's words, untranslated; '\n' starts the next line
+    bool repeatable = false;   ///< a value that may be given more than once, each one counting
 };
 
+struct CommandHelp
+{
+    QString usage;             ///< one line, e.g. "jvd info [--json] FILE..."; shown with every wrong option
+    QString details;           ///< what --help prints between the usage line and the options
+    QVector<Option> options;   ///< without -h/--help, which every command has
+    QString notes;             ///< what --help prints below the options; empty or beginning with an empty line
+};
+
+/// Every option the command's parser knows, -h/--help last.
+QVector<Option> allOptions(const CommandHelp &help);
+
+/// What --help prints below the usage line: the details, "Options:" with a
+/// line or more for each option, the notes.
+QString helpText(const CommandHelp &help);
+
 /// Parses a command's words (the first is the command name) with the
-/// command's options; adds -h/--help itself. Returns the exit code when the
-/// command must stop here: 0 after printing the help to out, ExitUsage after
-/// a wrong option (message and usage line on err). Returns nothing when the
+/// command's options, -h/--help included; parser must have none yet.
+/// Returns the exit code when the command must stop here: 0 after printing
+/// the help to out, ExitUsage after a wrong option or an option of one value
+/// given twice (message and usage line on err). Returns nothing when the
 /// command should run.
 std::optional<int> parse(QCommandLineParser &parser, const QStringList &arguments,
                          const CommandHelp &help, QTextStream &out, QTextStream &err);

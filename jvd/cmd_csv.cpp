@@ -15,20 +15,24 @@ QString tr(const char *text)
     return QCoreApplication::translate("jvd", text);
 }
 
-cli::CommandHelp help()
+} // namespace
+
+cli::CommandHelp csvHelp()
 {
     return {QStringLiteral("jvd csv FILE [-o OUT] [--vp V]"),
             tr("Writes the waveform's samples as CSV, one row per sample under the header\n"
                "sample,amplitude,distance_m,distance_ft. The distance of sample k is measured\n"
                "from the first stored cursor, the instrument's zero point: unit factor times\n"
-               "2 x (k - cursor 1) times Vp, negative before the cursor, with one decimal.\n"
-               "\n"
-               "Options:\n"
-               "  -o, --output OUT  write to the file OUT instead of standard output; an\n"
-               "                    existing OUT is replaced only by a complete file\n"
-               "  --vp V            Vp from 0.01 to 1 instead of the one stored in the file\n"
-               "  -h, --help        this text\n")};
+               "2 x (k - cursor 1) times Vp, negative before the cursor, with one decimal.\n"),
+            {{{QStringLiteral("o"), QStringLiteral("output")}, QStringLiteral("OUT"),
+              QT_TRANSLATE_NOOP("jvd", "write to the file OUT instead of standard output; an\n"
+                                       "existing OUT is replaced only by a complete file")},
+             {{QStringLiteral("vp")}, QStringLiteral("V"),
+              QT_TRANSLATE_NOOP("jvd", "Vp from 0.01 to 1 instead of the one stored in the file")}},
+            QString()};
 }
+
+namespace {
 
 QByteArray csvBytes(const recordcodec::DecodedRecord &record, double vp)
 {
@@ -50,18 +54,13 @@ QByteArray csvBytes(const recordcodec::DecodedRecord &record, double vp)
 int cmdCsv(const QStringList &arguments, QTextStream &out, QTextStream &err)
 {
     QCommandLineParser parser;
-    const QCommandLineOption outputOption(QStringList{QStringLiteral("o"), QStringLiteral("output")},
-                                          QString(), QStringLiteral("OUT"));
-    const QCommandLineOption vpOption(QStringLiteral("vp"), QString(), QStringLiteral("V"));
-    parser.addOption(outputOption);
-    parser.addOption(vpOption);
-    const cli::CommandHelp usage = help();
+    const QString outputOption = QStringLiteral("output");
+    const cli::CommandHelp usage = csvHelp();
     if (const auto stop = cli::parse(parser, arguments, usage, out, err))
         return *stop;
     cli::Waveform waveform;
     double vp = 0.0;
-    if (const auto stop = cli::loadSingleWaveform(parser, vpOption.names().constFirst(), usage,
-                                                  &waveform, &vp, err))
+    if (const auto stop = cli::loadSingleWaveform(parser, QStringLiteral("vp"), usage, &waveform, &vp, err))
         return *stop;
     const QByteArray csv = csvBytes(waveform.record, vp);
 

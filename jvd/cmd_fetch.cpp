@@ -19,7 +19,9 @@ QString tr(const char *text)
     return QCoreApplication::translate("jvd", text);
 }
 
-cli::CommandHelp help()
+} // namespace
+
+cli::CommandHelp fetchHelp()
 {
     return {QStringLiteral("jvd fetch --port DEVICE [--nv RANGE] [--vol RANGE] -o DIR [--force]"),
             tr("Fetches waveforms from the instrument into the folder DIR, one file per register:\n"
@@ -33,17 +35,19 @@ cli::CommandHelp help()
                "\n"
                "A register whose file is already in DIR is skipped, so a run that stopped (Ctrl-C,\n"
                "an unplugged adapter, a flat battery) goes on when the same command is run again.\n"
-               "Ctrl-C stops at once; every file in DIR is then complete.\n"
-               "\n"
-               "Options:\n"
-               "  -p, --port DEVICE  the instrument's serial port, e.g. /dev/ttyUSB0 or COM3\n"
-               "  --nv RANGE         non-volatile registers: one (7) or a range (1-255)\n"
-               "  --vol RANGE        volatile registers: one (3) or a range (1-8)\n"
-               "                     at least one of the two; each may be given more than once\n"
-               "  -o, --output DIR   the folder for the files, made if it does not exist\n"
-               "  --force            fetch registers whose files exist again, replacing them\n"
-               "  -h, --help         this text\n"
-               "\n"
+               "Ctrl-C stops at once; every file in DIR is then complete.\n"),
+            {{{QStringLiteral("p"), QStringLiteral("port")}, QStringLiteral("DEVICE"),
+              QT_TRANSLATE_NOOP("jvd", "the instrument's serial port, e.g. /dev/ttyUSB0 or COM3")},
+             {{QStringLiteral("nv")}, QStringLiteral("RANGE"),
+              QT_TRANSLATE_NOOP("jvd", "non-volatile registers: one (7) or a range (1-255)"), true},
+             {{QStringLiteral("vol")}, QStringLiteral("RANGE"),
+              QT_TRANSLATE_NOOP("jvd", "volatile registers: one (3) or a range (1-8)\n"
+                                       "at least one of the two; each may be given more than once"), true},
+             {{QStringLiteral("o"), QStringLiteral("output")}, QStringLiteral("DIR"),
+              QT_TRANSLATE_NOOP("jvd", "the folder for the files, made if it does not exist")},
+             {{QStringLiteral("force")}, QString(),
+              QT_TRANSLATE_NOOP("jvd", "fetch registers whose files exist again, replacing them")}},
+            tr("\n"
                "Progress goes to standard error: on a terminal one line with a bar, the register,\n"
                "done/total, elapsed and remaining time; otherwise one line per register. At the\n"
                "end it says how many waveforms were fetched, skipped and failed, and names each\n"
@@ -51,23 +55,23 @@ cli::CommandHelp help()
                "\n"
                "Exit codes:\n"
                "  0    every register was fetched or skipped\n"
-               "  1    nothing was fetched: a bad range, DIR cannot be made, or the port cannot\n"
-               "       be opened (with the reason)\n"
-               "  2    some registers failed, or the run stopped early because the port went away\n"
-               "       or a file could not be written; also a wrong option\n"
+               "  1    nothing was fetched: DIR cannot be made, or the port cannot be opened\n"
+               "       (with the reason)\n"
+               "  2    a wrong option or value, such as a bad range\n"
+               "  3    some registers failed, or the run stopped early because the port went away\n"
+               "       or a file could not be written\n"
                "  130  stopped by Ctrl-C\n")};
 }
 
-/// Every register of the option's ranges; false after reporting a bad one.
-bool registersOf(const QStringList &ranges, int highest, QList<int> *registers, QTextStream &err)
+namespace {
+
+/// Every register of the option's ranges; false with the reason when one is bad.
+bool registersOf(const QStringList &ranges, int highest, QList<int> *registers, QString *error)
 {
     for (const QString &range : ranges) {
         int first = 0, last = 0;
-        QString error;
-        if (!fetchplan::parseRange(range, highest, &first, &last, &error)) {
-            cli::report(error, err);
+        if (!fetchplan::parseRange(range, highest, &first, &last, error))
             return false;
-        }
         for (int r = first; r <= last; ++r)
             registers->append(r);
     }
@@ -79,15 +83,12 @@ bool registersOf(const QStringList &ranges, int highest, QList<int> *registers, 
 int runFetch(const QStringList &arguments, QTextStream &out, QTextStream &err, const FetchSettings &settings)
 {
     QCommandLineParser parser;
-    const QCommandLineOption portOption(QStringList{QStringLiteral("p"), QStringLiteral("port")}, QString(),
-                                        QStringLiteral("DEVICE"));
-    const QCommandLineOption nvOption(QStringLiteral("nv"), QString(), QStringLiteral("RANGE"));
-    const QCommandLineOption volOption(QStringLiteral("vol"), QString(), QStringLiteral("RANGE"));
-    const QCommandLineOption outputOption(QStringList{QStringLiteral("o"), QStringLiteral("output")}, QString(),
-                                          QStringLiteral("DIR"));
-    const QCommandLineOption forceOption(QStringLiteral("force"));
-    parser.addOptions({portOption, nvOption, volOption, outputOption, forceOption});
-    const cli::CommandHelp usage = help();
+    const QString portOption = QStringLiteral("port");
+    const QString nvOption = QStringLiteral("nv");
+    const QString volOption = QStringLiteral("vol");
+    const QString outputOption = QStringLiteral("output");
+    const QString forceOption = QStringLiteral("force");
+    const cli::CommandHelp usage = fetchHelp();
     if (const auto stop = cli::parse(parser, arguments, usage, out, err))
         return *stop;
     if (!parser.positionalArguments().isEmpty())
@@ -101,9 +102,10 @@ int runFetch(const QStringList &arguments, QTextStream &out, QTextStream &err, c
         return cli::usageError(usage, tr("no registers given (--nv, --vol)"), err);
 
     QList<int> nonVolatile, volatileRegisters;
-    if (!registersOf(parser.values(nvOption), commandframing::highestNonVolatile, &nonVolatile, err)
-        || !registersOf(parser.values(volOption), commandframing::highestVolatile, &volatileRegisters, err))
-        return FetchNothingStarted;
+    QString badRange;
+    if (!registersOf(parser.values(nvOption), commandframing::highestNonVolatile, &nonVolatile, &badRange)
+        || !registersOf(parser.values(volOption), commandframing::highestVolatile, &volatileRegisters, &badRange))
+        return cli::usageError(usage, badRange, err);
 
     const QString folder = parser.value(outputOption);
     const QString shownFolder = QDir::toNativeSeparators(folder);

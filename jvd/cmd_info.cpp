@@ -20,7 +20,9 @@ QString tr(const char *text)
     return QCoreApplication::translate("jvd", text);
 }
 
-cli::CommandHelp help()
+} // namespace
+
+cli::CommandHelp infoHelp()
 {
     return {QStringLiteral("jvd info [--json] FILE..."),
             tr("Prints what each waveform file holds: its title, the stored Vp as the Velocity box\n"
@@ -29,14 +31,15 @@ cli::CommandHelp help()
                "for the stored Vp (one decimal, as the window shows it), the number of samples\n"
                "and the lowest and highest amplitude. A title of several lines is shown on one\n"
                "line. Files that cannot be read are named on standard error; the others are\n"
-               "still shown.\n"
-               "\n"
-               "Options:\n"
-               "  --json      a JSON array, one object per readable file, with the keys file,\n"
-               "              title, vp, fault, fault_code, cursor1, cursor2, distance_m,\n"
-               "              distance_ft, samples, amplitude_min and amplitude_max\n"
-               "  -h, --help  this text\n")};
+               "still shown.\n"),
+            {{{QStringLiteral("json")}, QString(),
+              QT_TRANSLATE_NOOP("jvd", "a JSON array, one object per readable file, with the keys file,\n"
+                                       "title, vp, fault, fault_code, cursor1, cursor2, distance_m,\n"
+                                       "distance_ft, samples, amplitude_min and amplitude_max")}},
+            QString()};
 }
+
+namespace {
 
 struct Summary
 {
@@ -120,9 +123,8 @@ QJsonObject toJson(const Summary &s)
 int cmdInfo(const QStringList &arguments, QTextStream &out, QTextStream &err)
 {
     QCommandLineParser parser;
-    const QCommandLineOption jsonOption(QStringLiteral("json"));
-    parser.addOption(jsonOption);
-    const cli::CommandHelp usage = help();
+    const QString jsonOption = QStringLiteral("json");
+    const cli::CommandHelp usage = infoHelp();
     if (const auto stop = cli::parse(parser, arguments, usage, out, err))
         return *stop;
     const QStringList files = parser.positionalArguments();

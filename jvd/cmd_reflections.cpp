@@ -1,3 +1,4 @@
+#include "argparse.h"
 #include "cli.h"
 #include "commands.h"
 #include "measurement.h"
@@ -18,9 +19,11 @@ QString tr(const char *text)
     return QCoreApplication::translate("jvd", text);
 }
 
-cli::CommandHelp help()
+} // namespace
+
+cli::CommandHelp reflectionsHelp()
 {
-    return {QStringLiteral("jvd reflections FILE [--vp V] [--json]"),
+    return {QStringLiteral("jvd reflections FILE... [--vp V] [--json]"),
             tr("Finds, without the stored cursors, the launch pulse and every reflection that\n"
                "stands out of the trace's noise, and prints one line for each: its kind, the\n"
                "sample where it starts, its distance from the launch pulse in metres and feet\n"
@@ -28,16 +31,19 @@ cli::CommandHelp help()
                "down: short-like) and its size against the launch pulse. The baseline and the\n"
                "noise are taken from the trace itself; a pulse's own decay and ringing are not\n"
                "reflections. A trace without a launch pulse, such as a flat record, gives no\n"
-               "lines.\n"
-               "\n"
-               "Options:\n"
-               "  --vp V      the Vp for the distances (0.01 to 1); without it the file's stored\n"
-               "              Vp, as the Velocity box shows it\n"
-               "  --json      one JSON object with the keys file, vp and events, each event\n"
-               "              with kind (launch or reflection), sample, distance_m,\n"
-               "              distance_ft, polarity (up or down) and size\n"
-               "  -h, --help  this text\n")};
+               "lines. Each file's lines come under a line with its name. Files that cannot be\n"
+               "read are named on standard error; the others are still shown.\n"),
+            {{{QStringLiteral("vp")}, QStringLiteral("V"),
+              QT_TRANSLATE_NOOP("jvd", "the Vp for the distances (0.01 to 1); without it each file's\n"
+                                       "stored Vp, as the Velocity box shows it")},
+             {{QStringLiteral("json")}, QString(),
+              QT_TRANSLATE_NOOP("jvd", "a JSON array, one object per readable file, with the keys file,\n"
+                                       "vp and events, each event with kind (launch or reflection),\n"
+                                       "sample, distance_m, distance_ft, polarity (up or down) and size")}},
+            QString()};
 }
+
+namespace {
 
 struct Line
 {
@@ -112,23 +118,45 @@ QJsonObject toJson(const QString &file, double vp, const QVector<Line> &lines)
 int cmdReflections(const QStringList &arguments, QTextStream &out, QTextStream &err)
 {
     QCommandLineParser parser;
-    const QCommandLineOption vpOption(QStringLiteral("vp"), QString(), QStringLiteral("V"));
-    const QCommandLineOption jsonOption(QStringLiteral("json"));
-    parser.addOption(vpOption);
-    parser.addOption(jsonOption);
-    const cli::CommandHelp usage = help();
+    const QString vpOption = QStringLiteral("vp");
+    const QString jsonOption = QStringLiteral("json");
+    const cli::CommandHelp usage = reflectionsHelp();
     if (const auto stop = cli::parse(parser, arguments, usage, out, err))
         return *stop;
-    cli::Waveform waveform;
-    double vp = 0.0;
-    if (const auto stop = cli::loadSingleWaveform(parser, vpOption.names().constFirst(), usage,
-                                                  &waveform, &vp, err))
-        return *stop;
-    const QVector<Line> lines = describe(reflections::findEvents(waveform.record.samples), vp);
-    if (parser.isSet(jsonOption))
-        out << QString::fromUtf8(QJsonDocument(toJson(QDir::toNativeSeparators(waveform.path), vp, lines)).toJson());
-    else
+    const QStringList files = parser.positionalArguments();
+    if (files.isEmpty())
+        return cli::usageError(usage, tr("no waveform file given"), err);
+    double givenVp = 0.0;
+    QString reason;
+    if (parser.isSet(vpOption) && !parseVp(parser.value(vpOption), &givenVp, &reason))
+        return cli::usageError(usage, reason, err);
+
+    int status = ExitSuccess;
+    QJsonArray array;
+    bool first = true;
+    for (const QString &path : files) {
+        cli::Waveform waveform;
+        if (!cli::loadWaveform(path, &waveform, err)) {
+            status = ExitFileError;
+            continue;
+        }
+        const double vp = parser.isSet(vpOption) ? givenVp : cli::storedVp(waveform.record);
+        const QVector<Line> lines = describe(reflections::findEvents(waveform.record.samples), vp);
+        const QString name = QDir::toNativeSeparators(waveform.path);
+        if (parser.isSet(jsonOption)) {
+            array.append(toJson(name, vp, lines));
+            continue;
+        }
+        if (!first)
+            out << '\n';
+        first = false;
+        out << (tr("file") + QLatin1Char(':')).leftJustified(11) << name << '\n';
         writeText(lines, out);
+        // Kept in step with the messages on standard error.
+        out.flush();
+    }
+    if (parser.isSet(jsonOption))
+        out << QString::fromUtf8(QJsonDocument(array).toJson());
     out.flush();
-    return ExitSuccess;
+    return status;
 }

@@ -20,7 +20,9 @@ QString tr(const char *text)
     return QCoreApplication::translate("jvd", text);
 }
 
-cli::CommandHelp help()
+} // namespace
+
+cli::CommandHelp reportHelp()
 {
     return {QStringLiteral("jvd report FILE... -o OUT [--title T] [--cursors A,B] [--vp V]"),
             tr("Draws one page for reading: the waveforms overlaid in the window's colours (red,\n"
@@ -30,17 +32,21 @@ cli::CommandHelp help()
                "fault type and the date. Cursors, Vp, fault type and title are the first\n"
                "file's unless given. A file that cannot be read is named on standard error and\n"
                "left out; the others still make the page (exit code 1). OUT is only replaced\n"
-               "by a complete new page.\n"
-               "\n"
-               "Options:\n"
-               "  -o, --output OUT  the page: OUT ending in .pdf gives an A4 landscape PDF\n"
-               "                    (vector lines, real text), .png a 2338 x 1654 image\n"
-               "  --title T         the title instead of the first file's\n"
-               "  --cursors A,B     the cursor positions in samples instead of the first\n"
-               "                    file's stored ones\n"
-               "  --vp V            the Vp (0.01 to 1) instead of the first file's stored one\n"
-               "  -h, --help        this text\n")};
+               "by a complete new page.\n"),
+            {{{QStringLiteral("o"), QStringLiteral("output")}, QStringLiteral("OUT"),
+              QT_TRANSLATE_NOOP("jvd", "the page: OUT ending in .pdf gives an A4 landscape PDF\n"
+                                       "(vector lines, real text), .png a 2338 x 1654 image")},
+             {{QStringLiteral("title")}, QStringLiteral("T"),
+              QT_TRANSLATE_NOOP("jvd", "the title instead of the first file's")},
+             {{QStringLiteral("cursors")}, QStringLiteral("A,B"),
+              QT_TRANSLATE_NOOP("jvd", "the cursor positions in samples instead of the first\n"
+                                       "file's stored ones")},
+             {{QStringLiteral("vp")}, QStringLiteral("V"),
+              QT_TRANSLATE_NOOP("jvd", "the Vp (0.01 to 1) instead of the first file's stored one")}},
+            QString()};
 }
+
+namespace {
 
 enum class Format { Pdf, Png };
 
@@ -49,13 +55,11 @@ enum class Format { Pdf, Png };
 int cmdReport(const QStringList &arguments, QTextStream &out, QTextStream &err)
 {
     QCommandLineParser parser;
-    const QCommandLineOption outputOption(QStringList{QStringLiteral("o"), QStringLiteral("output")},
-                                          QString(), QStringLiteral("OUT"));
-    const QCommandLineOption titleOption(QStringLiteral("title"), QString(), QStringLiteral("T"));
-    const QCommandLineOption cursorsOption(QStringLiteral("cursors"), QString(), QStringLiteral("A,B"));
-    const QCommandLineOption vpOption(QStringLiteral("vp"), QString(), QStringLiteral("V"));
-    parser.addOptions({outputOption, titleOption, cursorsOption, vpOption});
-    const cli::CommandHelp usage = help();
+    const QString outputOption = QStringLiteral("output");
+    const QString titleOption = QStringLiteral("title");
+    const QString cursorsOption = QStringLiteral("cursors");
+    const QString vpOption = QStringLiteral("vp");
+    const cli::CommandHelp usage = reportHelp();
     if (const auto stop = cli::parse(parser, arguments, usage, out, err))
         return *stop;
 

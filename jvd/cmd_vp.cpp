@@ -17,27 +17,25 @@ QString tr(const char *text)
     return QCoreApplication::translate("jvd", text);
 }
 
-cli::CommandHelp help()
+} // namespace
+
+cli::CommandHelp vpHelp()
 {
     return {QStringLiteral("jvd vp FILE --length L"),
             tr("Prints the Vp, with two decimals as the Velocity box takes it, that makes the\n"
                "distance between the file's two stored cursors equal the known length L. The\n"
                "cursors may stand in either order. Fails when the cursors coincide or when the\n"
-               "result, at two decimals, lies outside 0.01 to 1.\n"
-               "\n"
-               "Options:\n"
-               "  --length L  the length in metres or feet: 100m, 328ft; a bare number is metres\n"
-               "  -h, --help  this text\n")};
+               "result, at two decimals, lies outside 0.01 to 1.\n"),
+            {{{QStringLiteral("length")}, QStringLiteral("L"),
+              QT_TRANSLATE_NOOP("jvd", "the length in metres or feet: 100m, 328ft; a bare number is metres")}},
+            QString()};
 }
-
-} // namespace
 
 int cmdVp(const QStringList &arguments, QTextStream &out, QTextStream &err)
 {
     QCommandLineParser parser;
-    const QCommandLineOption lengthOption(QStringLiteral("length"), QString(), QStringLiteral("L"));
-    parser.addOption(lengthOption);
-    const cli::CommandHelp usage = help();
+    const QString lengthOption = QStringLiteral("length");
+    const cli::CommandHelp usage = vpHelp();
     if (const auto stop = cli::parse(parser, arguments, usage, out, err))
         return *stop;
     const QStringList files = parser.positionalArguments();

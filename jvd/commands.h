@@ -1,6 +1,8 @@
 #ifndef JVD_COMMANDS_H
 #define JVD_COMMANDS_H
 
+#include "cli.h"
+
 #include <QStringList>
 
 class QTextStream;
@@ -20,5 +22,13 @@ int cmdVp(const QStringList &arguments, QTextStream &out, QTextStream &err);
 int cmdReflections(const QStringList &arguments, QTextStream &out, QTextStream &err);
 int cmdReport(const QStringList &arguments, QTextStream &out, QTextStream &err);
 int cmdFetch(const QStringList &arguments, QTextStream &out, QTextStream &err);
+
+// Each command's usage line, help and options, as its parser and --help use them.
+cli::CommandHelp infoHelp();
+cli::CommandHelp csvHelp();
+cli::CommandHelp vpHelp();
+cli::CommandHelp reflectionsHelp();
+cli::CommandHelp reportHelp();
+cli::CommandHelp fetchHelp();
 
 #endif

@@ -9,8 +9,8 @@ class QTextStream;
 
 /// Exit codes of `jvd fetch` beyond those every command has.
 enum FetchExit {
-    FetchNothingStarted = 1,   ///< a bad range, a folder that cannot be made, a port that cannot be opened
-    FetchIncomplete = 2,       ///< some registers failed, or the run stopped before the end
+    FetchNothingStarted = 1,   ///< a folder that cannot be made, a port that cannot be opened
+    FetchIncomplete = 3,       ///< some registers failed, or the run stopped before the end
     FetchInterrupted = 130     ///< Ctrl-C, as shells report a program ended by it
 };
 

@@ -1,3 +1,4 @@
+#include "commandtable.h"
 #include "commands.h"
 
 #include <QApplication>
@@ -7,24 +8,6 @@
 #include <cstdio>
 
 namespace {
-
-using CommandFunction = int (*)(const QStringList &, QTextStream &, QTextStream &);
-
-struct Command
-{
-    const char *name;
-    const char *summary;
-    CommandFunction run;
-};
-
-const Command commands[] = {
-    {"info", QT_TRANSLATE_NOOP("jvd", "title, Vp, fault, cursors, distance and amplitudes of each file"), cmdInfo},
-    {"csv", QT_TRANSLATE_NOOP("jvd", "the samples as CSV with their distances from cursor 1"), cmdCsv},
-    {"vp", QT_TRANSLATE_NOOP("jvd", "the Vp that makes the cursor distance a known length"), cmdVp},
-    {"reflections", QT_TRANSLATE_NOOP("jvd", "the launch pulse and the reflections found in the trace itself"), cmdReflections},
-    {"report", QT_TRANSLATE_NOOP("jvd", "one PDF or PNG page with the waveforms, cursors and readouts"), cmdReport},
-    {"fetch", QT_TRANSLATE_NOOP("jvd", "every waveform of a range of registers from the instrument, one file each"), cmdFetch},
-};
 
 QString tr(const char *text)
 {
@@ -42,7 +25,7 @@ void writeHelp(QTextStream &stream)
                  "as decimal separator.\n"
                  "\n"
                  "Commands:\n");
-    for (const Command &command : commands)
+    for (const commandtable::Command &command : commandtable::all())
         stream << "  " << QString::fromLatin1(command.name).leftJustified(13) << tr(command.summary) << '\n';
     stream << tr("\n"
                  "Exit codes:\n"
@@ -81,10 +64,8 @@ int main(int argc, char *argv[])
         out << "jvd " << JORVEL_VERSION << '\n';
         return ExitSuccess;
     }
-    for (const Command &command : commands) {
-        if (first == QLatin1String(command.name))
-            return command.run(arguments, out, err);
-    }
+    if (const commandtable::Command *command = commandtable::find(first))
+        return command->run(arguments, out, err);
     if (first.isEmpty())
         err << tr("jvd: no command given\n");
     else

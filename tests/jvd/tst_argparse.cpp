@@ -1,6 +1,49 @@
 #include "argparse.h"
+#include "cli.h"
 
+#include <QCommandLineParser>
 #include <QtTest>
+
+namespace {
+
+/// A command with one option of each kind the tool has.
+cli::CommandHelp sampleCommand()
+{
+    return {QStringLiteral("jvd sample FILE [-o OUT] [--vp V] [--nv RANGE] [--json]"),
+            QStringLiteral("Does nothing.\n"),
+            {{{QStringLiteral("o"), QStringLiteral("output")}, QStringLiteral("OUT"), "where it goes,\non two lines"},
+             {{QStringLiteral("vp")}, QStringLiteral("V"), "a Vp"},
+             {{QStringLiteral("nv")}, QStringLiteral("RANGE"), "registers", true},
+             {{QStringLiteral("json")}, QString(), "as JSON"}},
+            QStringLiteral("\nThe end.\n")};
+}
+
+struct Parsed
+{
+    std::optional<int> stop;
+    QString out;
+    QString err;
+    QStringList outputs;
+    QStringList ranges;
+};
+
+Parsed parseSample(const QStringList &words)
+{
+    Parsed parsed;
+    QCommandLineParser parser;
+    {
+        QTextStream out(&parsed.out);
+        QTextStream err(&parsed.err);
+        parsed.stop = cli::parse(parser, QStringList{QStringLiteral("sample")} + words, sampleCommand(), out, err);
+    }
+    if (!parsed.stop) {
+        parsed.outputs = parser.values(QStringLiteral("output"));
+        parsed.ranges = parser.values(QStringLiteral("nv"));
+    }
+    return parsed;
+}
+
+} // namespace
 
 class tst_ArgParse : public QObject
 {
@@ -17,6 +60,11 @@ private slots:
     void badCursorPair();
     void vp_data();
     void vp();
+    void helpFromTable();
+    void optionGivenTwice_data();
+    void optionGivenTwice();
+    void optionsAccepted_data();
+    void optionsAccepted();
 };
 
 void tst_ArgParse::length_data()
@@ -164,6 +212,78 @@ void tst_ArgParse::vp()
         QCOMPARE(vp, -1.0);
         QVERIFY2(error.contains(QLatin1String("0.01 to 1")), qPrintable(error));
     }
+}
+
+// The options' lines line up after the longest name, -h/--help included, and
+// a description of several lines goes on under its first.
+void tst_ArgParse::helpFromTable()
+{
+    const Parsed parsed = parseSample({QStringLiteral("--help")});
+    QCOMPARE(parsed.stop.value_or(-1), 0);
+    QCOMPARE(parsed.err, QString());
+    QCOMPARE(parsed.out, QStringLiteral("usage: jvd sample FILE [-o OUT] [--vp V] [--nv RANGE] [--json]\n"
+                                        "Does nothing.\n"
+                                        "\n"
+                                        "Options:\n"
+                                        "  -o, --output OUT  where it goes,\n"
+                                        "                    on two lines\n"
+                                        "  --vp V            a Vp\n"
+                                        "  --nv RANGE        registers\n"
+                                        "  --json            as JSON\n"
+                                        "  -h, --help        this text\n"
+                                        "\n"
+                                        "The end.\n"));
+}
+
+void tst_ArgParse::optionGivenTwice_data()
+{
+    QTest::addColumn<QStringList>("words");
+    QTest::addColumn<QString>("named");   // the second one as it was typed
+
+    QTest::newRow("long twice") << QStringList{"--vp", "0.5", "--vp", "0.7", "a.jvd"} << "--vp";
+    QTest::newRow("same value twice") << QStringList{"--vp=0.5", "a.jvd", "--vp=0.5"} << "--vp";
+    QTest::newRow("short, then long") << QStringList{"-o", "a", "--output", "b"} << "--output";
+    QTest::newRow("long, then short") << QStringList{"--output=a", "-oa"} << "-o";
+    QTest::newRow("three times") << QStringList{"-o", "a", "-o", "b", "-o", "c"} << "-o";
+    QTest::newRow("before help") << QStringList{"--vp", "1", "--vp", "1", "--help"} << "--vp";
+}
+
+void tst_ArgParse::optionGivenTwice()
+{
+    QFETCH(QStringList, words);
+    QFETCH(QString, named);
+    const Parsed parsed = parseSample(words);
+    QCOMPARE(parsed.stop.value_or(-1), 2);
+    QCOMPARE(parsed.out, QString());
+    QCOMPARE(parsed.err, QStringLiteral("jvd: option %1 given more than once\n"
+                                        "usage: jvd sample FILE [-o OUT] [--vp V] [--nv RANGE] [--json]\n")
+                             .arg(named));
+}
+
+void tst_ArgParse::optionsAccepted_data()
+{
+    QTest::addColumn<QStringList>("words");
+    QTest::addColumn<QStringList>("outputs");
+    QTest::addColumn<QStringList>("ranges");
+
+    QTest::newRow("each once") << QStringList{"-o", "a", "--vp", "1", "--nv", "3", "--json"} << QStringList{"a"}
+                               << QStringList{"3"};
+    QTest::newRow("a repeatable option") << QStringList{"--nv", "1-3", "--nv=7", "--nv", "1-3"} << QStringList()
+                                         << QStringList{"1-3", "7", "1-3"};
+    QTest::newRow("a switch twice") << QStringList{"--json", "x.jvd", "--json", "--output", "b"}
+                                    << QStringList{"b"} << QStringList();
+}
+
+void tst_ArgParse::optionsAccepted()
+{
+    QFETCH(QStringList, words);
+    QFETCH(QStringList, outputs);
+    QFETCH(QStringList, ranges);
+    const Parsed parsed = parseSample(words);
+    QVERIFY2(!parsed.stop, qPrintable(parsed.err));
+    QCOMPARE(parsed.err, QString());
+    QCOMPARE(parsed.outputs, outputs);
+    QCOMPARE(parsed.ranges, ranges);
 }
 
 QTEST_GUILESS_MAIN(tst_ArgParse)

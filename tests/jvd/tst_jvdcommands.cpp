@@ -1,4 +1,5 @@
 #include "commands.h"
+#include "commandtable.h"
 #include "filesizelimit.h"
 #include "jvdtesthelpers.h"
 #include "recordfixtures.h"
@@ -19,13 +20,8 @@ namespace {
 
 jvdtest::Command commandNamed(const QString &name)
 {
-    if (name == QLatin1String("info"))
-        return cmdInfo;
-    if (name == QLatin1String("csv"))
-        return cmdCsv;
-    if (name == QLatin1String("vp"))
-        return cmdVp;
-    return nullptr;
+    const commandtable::Command *command = commandtable::find(name);
+    return command ? command->run : nullptr;
 }
 
 /// The info block the command must print for a sample file at `path`.
@@ -88,6 +84,10 @@ private slots:
     void wrongUsage();
     void help_data();
     void help();
+    void optionGivenTwice_data();
+    void optionGivenTwice();
+    void everyCommandHelp_data();
+    void everyCommandHelp();
     void numbersIgnoreLocale();
 
 private:
@@ -451,6 +451,9 @@ void tst_JvdCommands::help_data()
     QTest::newRow("info -h with file") << QStringList{"info", "-h", "x.jvd"} << "--json";
     QTest::newRow("csv") << QStringList{"csv", "--help"} << "--vp V";
     QTest::newRow("vp") << QStringList{"vp", "--help"} << "--length L";
+    QTest::newRow("fetch exit codes") << QStringList{"fetch", "--help"}
+                                      << "\n  2    a wrong option or value, such as a bad range\n"
+                                         "  3    some registers failed, or the run stopped early";
 }
 
 void tst_JvdCommands::help()
@@ -462,6 +465,96 @@ void tst_JvdCommands::help()
     QCOMPARE(r.err, QString());
     QVERIFY2(r.out.startsWith(QStringLiteral("usage: jvd ") + arguments.first() + ' '), qPrintable(r.out));
     QVERIFY2(r.out.contains(mentions), qPrintable(r.out));
+}
+
+void tst_JvdCommands::optionGivenTwice_data()
+{
+    const QString good = samplefiles::path(QLatin1String(goodSample));
+    const QString out = dir.filePath(QStringLiteral("twice.out"));
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("named");
+
+    QTest::newRow("csv --vp") << QStringList{"csv", good, "--vp", "0.5", "--vp", "0.7"} << "--vp";
+    QTest::newRow("csv -o and --output") << QStringList{"csv", good, "-o", out, "--output", out} << "--output";
+    QTest::newRow("vp --length, same value") << QStringList{"vp", good, "--length=100m", "--length=100m"}
+                                             << "--length";
+    QTest::newRow("reflections --vp") << QStringList{"reflections", "--vp", "0.6", good, "--vp", "0.6"} << "--vp";
+    QTest::newRow("report --title") << QStringList{"report", good, "-o", out + ".pdf", "--title", "a", "--title", "b"}
+                                    << "--title";
+    QTest::newRow("report --output and -o") << QStringList{"report", good, "--output", out + ".pdf", "-o", out}
+                                            << "-o";
+    QTest::newRow("fetch -p and --port") << QStringList{"fetch", "-p", "/nonexistent/a", "--nv", "1", "-o", out,
+                                                        "--port", "/nonexistent/b"}
+                                         << "--port";
+}
+
+// Which value counts is not for the tool to guess: nothing is read or written.
+void tst_JvdCommands::optionGivenTwice()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, named);
+    const jvdtest::Result r = run(commandNamed(arguments.first()), arguments);
+    QCOMPARE(r.code, 2);
+    QCOMPARE(r.out, QString());
+    const QStringList lines = r.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines.at(0), QStringLiteral("jvd: option %1 given more than once").arg(named));
+    QCOMPARE(lines.at(1), QStringLiteral("usage: ") + commandtable::find(arguments.first())->help().usage);
+    for (const char *written : {"twice.out", "twice.out.pdf"})
+        QVERIFY2(!QFileInfo::exists(dir.filePath(QLatin1String(written))), written);
+}
+
+void tst_JvdCommands::everyCommandHelp_data()
+{
+    QTest::addColumn<QString>("name");
+    for (const commandtable::Command &command : commandtable::all())
+        QTest::newRow(command.name) << QString::fromLatin1(command.name);
+}
+
+// Every option the command's parser is built from is in its --help, with its
+// value's name, and the command itself takes it; every option the help
+// lists is one of them.
+void tst_JvdCommands::everyCommandHelp()
+{
+    QFETCH(QString, name);
+    const commandtable::Command *command = commandtable::find(name);
+    QVERIFY(command);
+    QCOMPARE(QLatin1String(command->name), name);
+    const cli::CommandHelp help = command->help();
+    const jvdtest::Result r = run(command->run, {name, QStringLiteral("--help")});
+    QCOMPARE(r.code, 0);
+    QCOMPARE(r.err, QString());
+    QVERIFY2(r.out.startsWith(QStringLiteral("usage: ") + help.usage + QLatin1Char('\n')), qPrintable(r.out));
+    const int options = r.out.indexOf(QLatin1String("\nOptions:\n"));
+    QVERIFY2(options > 0, qPrintable(r.out));
+
+    QStringList listed;
+    static const QRegularExpression optionLine(QStringLiteral("^  (-[^ ,]+(?:, -[^ ,]+)*(?: [^ -][^ ]*)?)  "));
+    for (const QString &line : r.out.mid(options).split(QLatin1Char('\n'))) {
+        const QRegularExpressionMatch match = optionLine.match(line);
+        if (match.hasMatch())
+            listed.append(match.captured(1));
+    }
+    QStringList known;
+    for (const cli::Option &option : cli::allOptions(help)) {
+        QStringList names;
+        for (const QString &optionName : option.names)
+            names.append((optionName.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + optionName);
+        known.append((names.join(QLatin1String(", ")) + QLatin1Char(' ') + option.valueName).trimmed());
+
+        // Without a file or the other options the command stops, but not at an unknown option.
+        for (const QString &typed : qAsConst(names)) {
+            QStringList words{name, typed};
+            if (!option.valueName.isEmpty())
+                words << dir.filePath(QStringLiteral("value"));
+            const jvdtest::Result tried = run(command->run, words);
+            QVERIFY2(!tried.err.contains(QLatin1String("Unknown option")), qPrintable(tried.err));
+            QVERIFY2(tried.code == 0 || tried.code == 2, qPrintable(tried.err));
+        }
+    }
+    QVERIFY2(known.contains(QLatin1String("-h, --help")), qPrintable(known.join(QLatin1Char('|'))));
+    QCOMPARE(listed, known);
+    QCOMPARE(command->needsGui, name == QLatin1String("report"));
 }
 
 void tst_JvdCommands::numbersIgnoreLocale()

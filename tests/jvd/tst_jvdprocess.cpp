@@ -91,6 +91,16 @@ void tst_JvdProcess::exitCodes_data()
                                      << QByteArray("jvd: unknown command 'inspect'\nusage: jvd COMMAND");
     QTest::newRow("wrong value") << QStringList{"vp", sample, "--length", "far"} << 2 << QByteArray()
                                  << QByteArray("\nusage: jvd vp ");
+    QTest::newRow("option given twice") << QStringList{"csv", sample, "--vp", "0.5", "--vp", "0.7"} << 2
+                                        << QByteArray()
+                                        << QByteArray("jvd: option --vp given more than once\nusage: jvd csv ");
+    QTest::newRow("bad register range") << QStringList{"fetch", "--port", "/nonexistent/ttyJV0", "--vol", "0-2",
+                                                       "-o", "/nonexistent/archive"}
+                                        << 2 << QByteArray()
+                                        << QByteArray("jvd: '0-2': registers go from 1 to 8\nusage: jvd fetch ");
+    QTest::newRow("reflections, a missing file") << QStringList{"reflections", "/nonexistent/x.jvd", sample} << 1
+                                                 << QByteArray("file:      " + sample.toUtf8() + "\nlaunch ")
+                                                 << QByteArray("jvd: Could not open /nonexistent/x.jvd: ");
 }
 
 void tst_JvdProcess::exitCodes()

@@ -29,23 +29,59 @@ struct Found
     double size = 0.0;
 };
 
-/// The lines of the text output, each read field by field; a line of any
-/// other form fails the test.
-QVector<Found> readLines(const QString &out)
+struct Block
 {
+    QString file;
+    QVector<Found> events;
+};
+
+/// The blocks of the text output, one empty line apart: each a line naming
+/// its file and the lines of its events, read field by field. Output of any
+/// other form fails the test.
+QVector<Block> readBlocks(const QString &out)
+{
+    static const QRegularExpression header(QStringLiteral("^file:      (.+)$"));
     static const QRegularExpression form(QStringLiteral(
         "^(launch|reflection) +sample +(\\d+) +(-?\\d+\\.\\d) m +(-?\\d+\\.\\d) ft  (up|down) +size (\\d+\\.\\d\\d)$"));
-    QVector<Found> lines;
-    for (const QString &line : out.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-        const QRegularExpressionMatch m = form.match(line);
-        if (!m.hasMatch()) {
-            QTest::qFail(qPrintable(QStringLiteral("line of the wrong form: '%1'").arg(line)), __FILE__, __LINE__);
+    QVector<Block> blocks;
+    if (out.isEmpty())
+        return blocks;
+    if (!out.endsWith(QLatin1Char('\n'))) {
+        QTest::qFail("the output does not end in a line feed", __FILE__, __LINE__);
+        return {};
+    }
+    for (const QString &part : out.chopped(1).split(QStringLiteral("\n\n"))) {
+        QStringList lines = part.split(QLatin1Char('\n'));
+        const QRegularExpressionMatch named = header.match(lines.takeFirst());
+        if (!named.hasMatch()) {
+            QTest::qFail(qPrintable(QStringLiteral("a block without its file line: '%1'").arg(part)), __FILE__,
+                         __LINE__);
             return {};
         }
-        lines.append({m.captured(1), m.captured(2).toInt(), m.captured(3), m.captured(4), m.captured(5),
-                      m.captured(6).toDouble()});
+        Block block{named.captured(1), {}};
+        for (const QString &line : qAsConst(lines)) {
+            const QRegularExpressionMatch m = form.match(line);
+            if (!m.hasMatch()) {
+                QTest::qFail(qPrintable(QStringLiteral("line of the wrong form: '%1'").arg(line)), __FILE__, __LINE__);
+                return {};
+            }
+            block.events.append({m.captured(1), m.captured(2).toInt(), m.captured(3), m.captured(4), m.captured(5),
+                                 m.captured(6).toDouble()});
+        }
+        blocks.append(block);
     }
-    return lines;
+    return blocks;
+}
+
+/// The event lines of the text output for the one file at path.
+QVector<Found> readLines(const QString &out, const QString &path)
+{
+    const QVector<Block> blocks = readBlocks(out);
+    if (blocks.size() != 1 || blocks.first().file != QDir::toNativeSeparators(path)) {
+        QTest::qFail(qPrintable(QStringLiteral("not one block for %1: '%2'").arg(path, out)), __FILE__, __LINE__);
+        return {};
+    }
+    return blocks.first().events;
 }
 
 /// Metres and feet for a gap in samples, worked out here as the panel does:
@@ -82,6 +118,8 @@ private slots:
     void flatRecord();
     void badFile_data();
     void badFile();
+    void severalFiles_data();
+    void severalFiles();
     void wrongUsage_data();
     void wrongUsage();
     void help();
@@ -126,7 +164,7 @@ void tst_JvdReflections::samples()
     const jvdtest::Result r = run(cmdReflections, {QStringLiteral("reflections"), path});
     QCOMPARE(r.err, QString());
     QCOMPARE(r.code, 0);
-    const QVector<Found> lines = readLines(r.out);
+    const QVector<Found> lines = readLines(r.out, path);
     QCOMPARE(lines.size(), reflections.size() + 1);
 
     const Found &launch = lines.first();
@@ -161,12 +199,15 @@ void tst_JvdReflections::json()
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(r.out.toUtf8(), &error);
     QVERIFY2(error.error == QJsonParseError::NoError, qPrintable(error.errorString()));
-    const QJsonObject object = document.object();
+    QVERIFY(document.isArray());
+    QCOMPARE(document.array().size(), 1);
+    const QJsonObject object = document.array().at(0).toObject();
+    QCOMPARE(object.keys(), (QStringList{"events", "file", "vp"}));
     QCOMPARE(object.value(QStringLiteral("file")).toString(), QDir::toNativeSeparators(path));
     QCOMPARE(object.value(QStringLiteral("vp")).toDouble(), 0.69);
 
     // The same events as the text lines, with the sizes to three decimals.
-    const QVector<Found> lines = readLines(text.out);
+    const QVector<Found> lines = readLines(text.out, path);
     const QJsonArray events = object.value(QStringLiteral("events")).toArray();
     QCOMPARE(events.size(), 3);
     QCOMPARE(lines.size(), 3);
@@ -192,7 +233,7 @@ void tst_JvdReflections::vpOption()
     const jvdtest::Result r = run(cmdReflections, {QStringLiteral("reflections"), QStringLiteral("--vp"),
                                                    QStringLiteral("0.5"), path});
     QCOMPARE(r.code, 0);
-    const QVector<Found> lines = readLines(r.out);
+    const QVector<Found> lines = readLines(r.out, path);
     QCOMPARE(lines.size(), 2);
     QCOMPARE(lines[1].sample, 44);
     QCOMPARE(lines[1].metres, QStringLiteral("108.0"));
@@ -207,11 +248,14 @@ void tst_JvdReflections::flatRecord()
     QVERIFY(testfiles::writeBytes(path, fixtures::recordText(record) + "\n<Title>flat"));
     const jvdtest::Result text = run(cmdReflections, {QStringLiteral("reflections"), path});
     QCOMPARE(text.code, 0);
-    QCOMPARE(text.out, QString());
+    QCOMPARE(text.out, QStringLiteral("file:      %1\n").arg(QDir::toNativeSeparators(path)));
     QCOMPARE(text.err, QString());
     const jvdtest::Result json = run(cmdReflections, {QStringLiteral("reflections"), QStringLiteral("--json"), path});
     QCOMPARE(json.code, 0);
-    QCOMPARE(QJsonDocument::fromJson(json.out.toUtf8()).object().value(QStringLiteral("events")).toArray().size(), 0);
+    const QJsonArray files = QJsonDocument::fromJson(json.out.toUtf8()).array();
+    QCOMPARE(files.size(), 1);
+    QCOMPARE(files.at(0).toObject().value(QStringLiteral("file")).toString(), QDir::toNativeSeparators(path));
+    QCOMPARE(files.at(0).toObject().value(QStringLiteral("events")).toArray().size(), 0);
 }
 
 void tst_JvdReflections::badFile_data()
@@ -237,12 +281,96 @@ void tst_JvdReflections::badFile()
              qPrintable(r.err));
 }
 
+void tst_JvdReflections::severalFiles_data()
+{
+    // "missing" and "not a waveform" stand for files that cannot be read;
+    // the other names are sample files.
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QStringList>("files");
+
+    QTest::newRow("two") << QStringList() << QStringList{"short-135m.jvd", "resistive-880m.jvd"};
+    QTest::newRow("one file twice") << QStringList() << QStringList{"open-420m.jvd", "open-420m.jvd"};
+    QTest::newRow("a Vp for all") << QStringList{"--vp", "0.5"}
+                                  << QStringList{"good-1450m.jvd", "short-135m.jvd", "deadshort-610m.jvd"};
+    QTest::newRow("unreadable ones between") << QStringList()
+                                             << QStringList{"missing", "short-135m.jvd", "not a waveform",
+                                                            "resistive-880m.jvd"};
+    QTest::newRow("none readable") << QStringList{"--vp", "0.7"} << QStringList{"not a waveform", "missing"};
+}
+
+// Each readable file gives what it gives alone, in the order given; each
+// unreadable one is named on standard error, and the exit code says so.
+void tst_JvdReflections::severalFiles()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QStringList, files);
+    QStringList paths;
+    QStringList readable;
+    QStringList unreadable;
+    for (const QString &file : qAsConst(files)) {
+        if (file == QLatin1String("missing")) {
+            paths << dir.filePath(QStringLiteral("missing.jvd"));
+            unreadable << paths.last();
+        } else if (file == QLatin1String("not a waveform")) {
+            paths << dir.filePath(QStringLiteral("notes.jvd"));
+            QVERIFY(testfiles::writeBytes(paths.last(), "# Sample waveforms\n"));
+            unreadable << paths.last();
+        } else {
+            paths << samplefiles::path(file);
+            readable << paths.last();
+        }
+    }
+    const QStringList command = QStringList{QStringLiteral("reflections")} + options;
+    const int code = unreadable.isEmpty() ? 0 : 1;
+
+    const jvdtest::Result text = run(cmdReflections, command + paths);
+    QCOMPARE(text.code, code);
+    QStringList alone;
+    for (const QString &path : qAsConst(readable)) {
+        const jvdtest::Result one = run(cmdReflections, command + QStringList{path});
+        QCOMPARE(one.code, 0);
+        alone << one.out;
+    }
+    QCOMPARE(text.out, alone.join(QLatin1Char('\n')));
+    const QVector<Block> blocks = readBlocks(text.out);
+    QCOMPARE(blocks.size(), readable.size());
+    for (int i = 0; i < blocks.size(); ++i) {
+        QCOMPARE(blocks[i].file, QDir::toNativeSeparators(readable[i]));
+        QVERIFY(!blocks[i].events.isEmpty());
+    }
+    const QStringList messages = text.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(messages.size(), unreadable.size());
+    for (int i = 0; i < messages.size(); ++i)
+        QVERIFY2(messages[i].startsWith(QStringLiteral("jvd: "))
+                     && messages[i].contains(QDir::toNativeSeparators(unreadable[i])),
+                 qPrintable(text.err));
+
+    const jvdtest::Result json = run(cmdReflections, command + QStringList{QStringLiteral("--json")} + paths);
+    QCOMPARE(json.code, code);
+    QCOMPARE(json.err, text.err);
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(json.out.toUtf8(), &error);
+    QVERIFY2(error.error == QJsonParseError::NoError, qPrintable(error.errorString()));
+    QVERIFY(document.isArray());
+    const QJsonArray entries = document.array();
+    QCOMPARE(entries.size(), readable.size());
+    for (int i = 0; i < entries.size(); ++i) {
+        const QJsonObject entry = entries[i].toObject();
+        QCOMPARE(entry.value(QStringLiteral("file")).toString(), QDir::toNativeSeparators(readable[i]));
+        const jvdtest::Result one = run(cmdReflections, command + QStringList{QStringLiteral("--json"), readable[i]});
+        QCOMPARE(entry, QJsonDocument::fromJson(one.out.toUtf8()).array().at(0).toObject());
+        if (options.contains(QLatin1String("--vp")))
+            QCOMPARE(entry.value(QStringLiteral("vp")).toDouble(), options.last().toDouble());
+    }
+}
+
 void tst_JvdReflections::wrongUsage_data()
 {
     const QString sample = samplefiles::path(QStringLiteral("open-420m.jvd"));
     QTest::addColumn<QStringList>("arguments");
     QTest::newRow("no file") << QStringList{};
-    QTest::newRow("two files") << QStringList{sample, sample};
+    QTest::newRow("no file, a Vp") << QStringList{QStringLiteral("--vp"), QStringLiteral("0.6")};
+    QTest::newRow("vp 0, two files") << QStringList{QStringLiteral("--vp"), QStringLiteral("0"), sample, sample};
     QTest::newRow("vp 0") << QStringList{QStringLiteral("--vp"), QStringLiteral("0"), sample};
     QTest::newRow("vp above 1") << QStringList{QStringLiteral("--vp"), QStringLiteral("1.2"), sample};
     QTest::newRow("vp with a comma") << QStringList{QStringLiteral("--vp"), QStringLiteral("0,62"), sample};
@@ -259,7 +387,7 @@ void tst_JvdReflections::wrongUsage()
     const QStringList lines = r.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), 2);
     QVERIFY2(lines[0].startsWith(QStringLiteral("jvd: ")), qPrintable(r.err));
-    QCOMPARE(lines[1], QStringLiteral("usage: jvd reflections FILE [--vp V] [--json]"));
+    QCOMPARE(lines[1], QStringLiteral("usage: jvd reflections FILE... [--vp V] [--json]"));
 }
 
 void tst_JvdReflections::help()
@@ -267,7 +395,7 @@ void tst_JvdReflections::help()
     const jvdtest::Result r = run(cmdReflections, {QStringLiteral("reflections"), QStringLiteral("--help")});
     QCOMPARE(r.code, 0);
     QCOMPARE(r.err, QString());
-    QVERIFY(r.out.startsWith(QStringLiteral("usage: jvd reflections FILE [--vp V] [--json]\n")));
+    QVERIFY(r.out.startsWith(QStringLiteral("usage: jvd reflections FILE... [--vp V] [--json]\n")));
     for (const char *option : {"--vp V", "--json", "-h, --help"})
         QVERIFY2(r.out.contains(QLatin1String(option)), option);
 }

@@ -280,7 +280,7 @@ void tst_JvdFetch::refusedRegister()
         QVERIFY2(run.err.endsWith(QLatin1String("jvd: fetched 3, skipped 0, failed 0\n")), qPrintable(run.err));
         return;
     }
-    QCOMPARE(run.code, 2);
+    QCOMPARE(run.code, 3);
     QCOMPARE(entries(archive), QStringList({"nv001.jvd", "nv003.jvd"}));
     QVERIFY2(run.err.contains(QStringLiteral("\nNV Slot: 2: %1 (2/3, ").arg(message)), qPrintable(run.err));
     const QString tail = QStringLiteral("jvd: fetched 2, skipped 0, failed 1\n"
@@ -307,7 +307,7 @@ void tst_JvdFetch::hangUpThenSameCommandCompletes()
 
     const Run first = fetch(words, settings);
 
-    QCOMPARE(first.code, 2);
+    QCOMPARE(first.code, 3);
     QCOMPARE(sim->events(QStringLiteral("HANGUP")).size(), 4);
     QCOMPARE(entries(archive), QStringList({"nv001.jvd", "nv003.jvd"}));
     QVERIFY2(first.err.contains(QLatin1String("\n  NV Slot: 2: Communication Error: 3000\n")), qPrintable(first.err));
@@ -341,7 +341,7 @@ void tst_JvdFetch::portGoneForGoodStopsTheRun()
 
     const Run run = fetch({"--port", port, "--nv", "1-4", "-o", archive});
 
-    QCOMPARE(run.code, 2);
+    QCOMPARE(run.code, 3);
     QCOMPARE(entries(archive), QStringList({"nv001.jvd"}));
     QVERIFY2(run.err.contains(QLatin1String("\nNV Slot: 2: Communication Error: 0 (2/4, ")), qPrintable(run.err));
     // Named as the port itself names its device.
@@ -394,7 +394,7 @@ void tst_JvdFetch::forceFetchesAgain()
 
     const Run run = fetch({"--port", sim->portPath(), "--nv", "2-3", "-o", archive, "--force"});
 
-    QCOMPARE(run.code, 2);
+    QCOMPARE(run.code, 3);
     QCOMPARE(sim->commandList(), QStringLiteral("NV 2, NV 3, NV 3, NV 3, NV 3"));
     const QString difference = differenceFromExport(stale.fileName(), exportFolder, QStringLiteral("nv"), 2);
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
@@ -512,6 +512,8 @@ void tst_JvdFetch::badRange_data()
     QTest::newRow("B below A") << QStringList{"--nv", "9-3"} << "'9-3': the range ends before it begins";
     QTest::newRow("volatile 9") << QStringList{"--vol", "9"} << "'9': registers go from 1 to 8";
     QTest::newRow("volatile 0-2") << QStringList{"--vol", "0-2"} << "'0-2': registers go from 1 to 8";
+    QTest::newRow("good NV, then NV 300") << QStringList{"--nv", "1-3", "--nv", "300"}
+                                          << "'300': registers go from 1 to 255";
     QTest::newRow("good NV, bad volatile") << QStringList{"--nv", "1-255", "--vol", "1-9"}
                                            << "'1-9': registers go from 1 to 8";
     QTest::newRow("not a number") << QStringList{"--nv", "a-b"} << "'a-b' is not a register or a range A-B";
@@ -528,8 +530,9 @@ void tst_JvdFetch::badRange()
 
     const Run run = fetch(QStringList{"--port", sim->portPath(), "-o", archive} + ranges);
 
-    QCOMPARE(run.code, 1);
-    QCOMPARE(run.err, QStringLiteral("jvd: ") + message + QLatin1Char('\n'));
+    QCOMPARE(run.code, 2);
+    QCOMPARE(run.err, QStringLiteral("jvd: %1\nusage: jvd fetch --port DEVICE [--nv RANGE] [--vol RANGE] -o DIR "
+                                     "[--force]\n").arg(message));
     QVERIFY2(!QFileInfo::exists(archive), "the folder was made for a bad range");
     QTest::qWait(200);
     QVERIFY2(sim->receivedBytes().isEmpty(), qPrintable(seen()));
@@ -547,6 +550,10 @@ void tst_JvdFetch::usageError_data()
                                     << "Unknown option 'all'.";
     QTest::newRow("a word too many") << QStringList{"--port", "p", "--nv", "1", "-o", "x", "y"}
                                      << "unexpected argument 'y'";
+    QTest::newRow("port twice") << QStringList{"--port", "p", "--nv", "1", "-o", "x", "-p", "p"}
+                                << "option -p given more than once";
+    QTest::newRow("folder twice") << QStringList{"-o", "x", "--port", "p", "--nv", "1", "--output=y"}
+                                  << "option --output given more than once";
 }
 
 void tst_JvdFetch::usageError()
@@ -574,7 +581,7 @@ void tst_JvdFetch::cutWriteStopsTheRun()
         run = fetch({"--port", sim->portPath(), "--nv", "1-3", "-o", archive});
     }
 
-    QCOMPARE(run.code, 2);
+    QCOMPARE(run.code, 3);
     QCOMPARE(entries(archive), QStringList());
     QCOMPARE(sim->commandList(), QStringLiteral("NV 1"));
     const QString path = QDir::toNativeSeparators(QDir(archive).filePath(QStringLiteral("nv001.jvd")));
@@ -593,7 +600,7 @@ void tst_JvdFetch::progressOnTerminal()
 
     const Run run = fetch({"--port", sim->portPath(), "--nv", "1-3", "-o", archive}, settings);
 
-    QCOMPARE(run.code, 2);
+    QCOMPARE(run.code, 3);
     const QStringList lines = run.err.split(QLatin1Char('\n'));
     // The start line, the rewritten line up to the failure, the failure on a
     // line of its own, the rewritten line to the end, the summary.
