@@ -8,6 +8,8 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QTextStream>
 
 #include <algorithm>
@@ -120,6 +122,36 @@ bool loadWaveform(const QString &path, Waveform *waveform, QTextStream &err)
     waveform->rawText = loaded.contents.rawText;
     waveform->record = recordcodec::decodeRecord(loaded.contents.rawText);
     return true;
+}
+
+int eachWaveform(const QStringList &files, bool json, QTextStream &out, QTextStream &err,
+                 const std::function<QJsonObject(const Waveform &)> &asJson,
+                 const std::function<void(const Waveform &, QTextStream &)> &asText)
+{
+    int status = ExitSuccess;
+    QJsonArray array;
+    bool first = true;
+    for (const QString &path : files) {
+        Waveform waveform;
+        if (!loadWaveform(path, &waveform, err)) {
+            status = ExitFileError;
+            continue;
+        }
+        if (json) {
+            array.append(asJson(waveform));
+            continue;
+        }
+        if (!first)
+            out << '\n';
+        first = false;
+        asText(waveform, out);
+        // Kept in step with the messages on standard error.
+        out.flush();
+    }
+    if (json)
+        out << QString::fromUtf8(QJsonDocument(array).toJson());
+    out.flush();
+    return status;
 }
 
 double storedVp(const recordcodec::DecodedRecord &record)

@@ -4,10 +4,12 @@
 #include "recordcodec.h"
 
 #include <QByteArray>
+#include <QJsonObject>
 #include <QString>
 #include <QStringList>
 #include <QVector>
 
+#include <functional>
 #include <optional>
 
 class QCommandLineParser;
@@ -68,6 +70,15 @@ struct Waveform
 /// Reads and decodes a waveform file. When it cannot, writes one line naming
 /// the file and what is wrong to err and returns false.
 bool loadWaveform(const QString &path, Waveform *waveform, QTextStream &err);
+
+/// Answers for every file in `files` that loads, in order. With `json` each
+/// answer is one entry of a JSON array written at the end; otherwise each
+/// file writes its own block, blocks parted by an empty line. A file that
+/// cannot be read is named on err and the others are still handled. Returns
+/// the exit code: success, or the file error when a file could not be read.
+int eachWaveform(const QStringList &files, bool json, QTextStream &out, QTextStream &err,
+                 const std::function<QJsonObject(const Waveform &)> &asJson,
+                 const std::function<void(const Waveform &, QTextStream &)> &asText);
 
 /// The Vp the velocity box shows when Reset Vp takes it from this record.
 double storedVp(const recordcodec::DecodedRecord &record);

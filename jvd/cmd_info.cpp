@@ -6,8 +6,6 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QTextStream>
 
@@ -131,29 +129,8 @@ int cmdInfo(const QStringList &arguments, QTextStream &out, QTextStream &err)
     if (files.isEmpty())
         return cli::usageError(usage, tr("no waveform file given"), err);
 
-    int status = ExitSuccess;
-    QJsonArray array;
-    bool first = true;
-    for (const QString &path : files) {
-        cli::Waveform waveform;
-        if (!cli::loadWaveform(path, &waveform, err)) {
-            status = ExitFileError;
-            continue;
-        }
-        const Summary summary = summarise(waveform);
-        if (parser.isSet(jsonOption)) {
-            array.append(toJson(summary));
-            continue;
-        }
-        if (!first)
-            out << '\n';
-        first = false;
-        writeText(summary, out);
-        // Kept in step with the messages on standard error.
-        out.flush();
-    }
-    if (parser.isSet(jsonOption))
-        out << QString::fromUtf8(QJsonDocument(array).toJson());
-    out.flush();
-    return status;
+    return cli::eachWaveform(
+        files, parser.isSet(jsonOption), out, err,
+        [](const cli::Waveform &waveform) { return toJson(summarise(waveform)); },
+        [](const cli::Waveform &waveform, QTextStream &text) { writeText(summarise(waveform), text); });
 }

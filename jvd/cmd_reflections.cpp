@@ -8,7 +8,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QTextStream>
 
@@ -131,32 +130,18 @@ int cmdReflections(const QStringList &arguments, QTextStream &out, QTextStream &
     if (parser.isSet(vpOption) && !parseVp(parser.value(vpOption), &givenVp, &reason))
         return cli::usageError(usage, reason, err);
 
-    int status = ExitSuccess;
-    QJsonArray array;
-    bool first = true;
-    for (const QString &path : files) {
-        cli::Waveform waveform;
-        if (!cli::loadWaveform(path, &waveform, err)) {
-            status = ExitFileError;
-            continue;
-        }
+    const auto found = [&](const cli::Waveform &waveform) {
         const double vp = parser.isSet(vpOption) ? givenVp : cli::storedVp(waveform.record);
-        const QVector<Line> lines = describe(reflections::findEvents(waveform.record.samples), vp);
-        const QString name = QDir::toNativeSeparators(waveform.path);
-        if (parser.isSet(jsonOption)) {
-            array.append(toJson(name, vp, lines));
-            continue;
-        }
-        if (!first)
-            out << '\n';
-        first = false;
-        out << (tr("file") + QLatin1Char(':')).leftJustified(11) << name << '\n';
-        writeText(lines, out);
-        // Kept in step with the messages on standard error.
-        out.flush();
-    }
-    if (parser.isSet(jsonOption))
-        out << QString::fromUtf8(QJsonDocument(array).toJson());
-    out.flush();
-    return status;
+        return qMakePair(vp, describe(reflections::findEvents(waveform.record.samples), vp));
+    };
+    return cli::eachWaveform(
+        files, parser.isSet(jsonOption), out, err,
+        [&](const cli::Waveform &waveform) {
+            const auto [vp, lines] = found(waveform);
+            return toJson(QDir::toNativeSeparators(waveform.path), vp, lines);
+        },
+        [&](const cli::Waveform &waveform, QTextStream &text) {
+            text << (tr("file") + QLatin1Char(':')).leftJustified(11) << QDir::toNativeSeparators(waveform.path) << '\n';
+            writeText(found(waveform).second, text);
+        });
 }

@@ -170,21 +170,25 @@ void tst_DesktopRun::retrieveThroughThePortOption()
     qInfo("before: %s", qPrintable(none.text));
     QVERIFY2(none.red == 0 && none.either < 20, qPrintable(none.text));
 
-    // File, then its first entry, "Retrieve Waveform from JV".
+    // File, then its first entry, "Retrieve Waveform from JV". The windows
+    // named "jorvel" are read once per look: between two looks the menu may
+    // close and the dialog open.
+    QList<quint64> shown;
+    const auto onlyWindow = [&] {
+        shown = server->windows(QStringLiteral("jorvel"));
+        return shown.size() == 1 ? shown.first() : quint64(0);
+    };
     QVERIFY(server->run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--window"),
                                                     QString::number(window), QStringLiteral("20"),
                                                     QStringLiteral("10"), QStringLiteral("click"), QStringLiteral("1")}));
-    QTRY_VERIFY2_WITH_TIMEOUT(server->windows(QStringLiteral("jorvel")).size() == 1, "the File menu did not open",
-                              20000);
-    const quint64 menu = server->windows(QStringLiteral("jorvel")).first();
+    QTRY_VERIFY2_WITH_TIMEOUT(onlyWindow() != 0, "the File menu did not open", 20000);
+    const quint64 menu = shown.first();
     // A popup menu takes the keyboard as it is shown; once it has painted its
     // entries the keys reach it.
     QTRY_VERIFY2_WITH_TIMEOUT(distinctColours(server->grab(menu)) >= 16, "the File menu did not paint", 20000);
     QVERIFY(server->run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Down"), QStringLiteral("Return")}));
-    QTRY_VERIFY2_WITH_TIMEOUT(server->windows(QStringLiteral("jorvel")).size() == 1
-                                  && server->windows(QStringLiteral("jorvel")).first() != menu,
-                              "the retrieval dialog did not open", 20000);
-    const quint64 dialog = server->windows(QStringLiteral("jorvel")).first();
+    QTRY_VERIFY2_WITH_TIMEOUT(onlyWindow() != 0 && shown.first() != menu, "the retrieval dialog did not open", 20000);
+    const quint64 dialog = shown.first();
     QVERIFY2(server->waitForFocus(dialog, 20000), "the retrieval dialog did not take the keyboard");
 
     // In the dialog: non-volatile memory as it stands, register 3, two waveforms, Get Data.

@@ -2,6 +2,7 @@
 
 #include "jv_comm.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDialog>
@@ -98,6 +99,30 @@ QString TranslatedMemoryNames::translate(const char *context, const char *source
     if (qstrcmp(sourceText, "Volatile Memory") == 0)
         return QString::fromUtf8(volatileMemory);
     return QString();
+}
+
+bool provoke(const QString &situation, jv_Comm *comm, SimulatorProcess *sim)
+{
+    if (situation == QLatin1String("noname")) {
+        comm->getNVdata(3, 1);
+    } else if (situation == QLatin1String("unopenable")) {
+        QAction unopenable(QStringLiteral("/nonexistent/ttyJV0"));
+        comm->setPortName(&unopenable);
+    } else if (situation == QLatin1String("cleared")) {
+        comm->clearJVData();
+    } else if (situation == QLatin1String("clearfailed")) {
+        if (!sim->control(QStringLiteral("clearfault c")))
+            return false;
+        comm->clearJVData();
+    } else if (situation == QLatin1String("silent") || situation == QLatin1String("cut")) {
+        const QString fault = situation == QLatin1String("silent") ? QStringLiteral("silent") : QStringLiteral("cut 5000");
+        if (!sim->control(QStringLiteral("fault nv 3 ") + fault))
+            return false;
+        comm->getNVdata(3, 1);
+    } else {
+        return false;
+    }
+    return true;
 }
 
 QByteArray exportedFile(const QString &folder, const QString &bank, int reg)

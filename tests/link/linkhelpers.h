@@ -84,6 +84,13 @@ public:
     bool isEmpty() const override { return false; }
 };
 
+/// Starts what leads the link to one of its outcomes: "noname" and "silent"
+/// ask for NV 3 (without a port name, or of a silent instrument), "cut" asks
+/// for NV 3 and gets 5000 bytes, "unopenable" picks a port that cannot be
+/// opened, "cleared" and "clearfailed" clear the memory. False when the
+/// situation is unknown or the simulator refused its fault.
+bool provoke(const QString &situation, jv_Comm *comm, SimulatorProcess *sim);
+
 /// The .jvd file the simulator exported for a register ("nv", 3), read whole.
 QByteArray exportedFile(const QString &folder, const QString &bank, int reg);
 

@@ -131,20 +131,7 @@ void tst_jv_Comm::messageForm()
             box->accept();
         }
     });
-    QAction unopenable(QStringLiteral("/nonexistent/ttyJV0"));
-    if (situation == QLatin1String("noname")) {
-        comm->getNVdata(3, 1);
-    } else if (situation == QLatin1String("unopenable")) {
-        comm->setPortName(&unopenable);
-    } else if (situation == QLatin1String("cleared")) {
-        comm->clearJVData();
-    } else if (situation == QLatin1String("clearfailed")) {
-        QVERIFY(sim->control(QStringLiteral("clearfault c")));
-        comm->clearJVData();
-    } else {
-        QVERIFY(sim->control(QStringLiteral("fault nv 3 silent")));
-        comm->getNVdata(3, 1);
-    }
+    QVERIFY2(linktest::provoke(situation, comm.get(), sim.get()), qPrintable(situation));
 
     QVERIFY2(catcher.waitFor(1, 20000), qPrintable("no message; " + seen()));
     QCOMPARE(catcher.texts, QStringList({text}));

@@ -6,7 +6,6 @@
 #include "porterror.h"
 #include "simulatorprocess.h"
 
-#include <QAction>
 #include <QtTest>
 
 #include <memory>
@@ -105,24 +104,8 @@ void tst_LinkReporter::outcomes()
     QFETCH(QString, text);
     QVERIFY2(startLink(situation != QLatin1String("noname")), qPrintable(startError));
     ModalCatcher boxes;
-    QAction unopenable(QStringLiteral("/nonexistent/ttyJV0"));
 
-    if (situation == QLatin1String("noname")) {
-        comm->getNVdata(3, 1);
-    } else if (situation == QLatin1String("unopenable")) {
-        comm->setPortName(&unopenable);
-    } else if (situation == QLatin1String("cleared")) {
-        comm->clearJVData();
-    } else if (situation == QLatin1String("clearfailed")) {
-        QVERIFY(sim->control(QStringLiteral("clearfault c")));
-        comm->clearJVData();
-    } else if (situation == QLatin1String("silent")) {
-        QVERIFY(sim->control(QStringLiteral("fault nv 3 silent")));
-        comm->getNVdata(3, 1);
-    } else {
-        QVERIFY(sim->control(QStringLiteral("fault nv 3 cut 5000")));
-        comm->getNVdata(3, 1);
-    }
+    QVERIFY2(linktest::provoke(situation, comm.get(), sim.get()), qPrintable(situation));
 
     QTRY_VERIFY_WITH_TIMEOUT(!reports.isEmpty(), 20000);
     // Nothing follows: no box, no second report, no further command.
