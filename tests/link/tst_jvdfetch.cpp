@@ -293,9 +293,8 @@ void tst_JvdFetch::refusedRegister()
 
 void tst_JvdFetch::hangUpThenSameCommandCompletes()
 {
-    const QString link = work->filePath(QStringLiteral("jorvel-port"));
-    QVERIFY2(startSimulator(linktest::fastSimulatorOptions() << QStringLiteral("--link") << link),
-             qPrintable(startError));
+    QVERIFY2(startSimulator(), qPrintable(startError));
+    const QString link = sim->portPath();
     QVERIFY(sim->control(QStringLiteral("fault nv 2 hangup 3000")));
     const QString exportFolder = exported();
     QVERIFY(!exportFolder.isEmpty());

@@ -158,12 +158,10 @@ void tst_PortOption::enumeratedDeviceIsNotListedTwice()
 
 void tst_PortOption::retrievalUsesTheDeviceAtOnce()
 {
-    QTemporaryDir folder;
-    QVERIFY(folder.isValid());
-    const QString link = folder.filePath(QStringLiteral("jorvel-port"));
     QString why;
-    auto sim = linktest::startSimulator(linktest::fastSimulatorOptions() << QStringLiteral("--link") << link, &why);
+    auto sim = linktest::startSimulator(linktest::fastSimulatorOptions(), &why);
     QVERIFY2(sim, qPrintable(why));
+    const QString link = sim->portPath();
     JV_MainWindow window;
     window.getComm()->setIntervals(linktest::fastByteMs, linktest::fastSilenceMs);
     window.usePort(link);

@@ -22,18 +22,12 @@ SimulatorProcess::~SimulatorProcess()
 
 bool SimulatorProcess::start(const QStringList &options, int timeoutMs)
 {
-    QStringList arguments = options;
-    const int named = options.indexOf(QStringLiteral("--link"));
-    if (named >= 0 && named + 1 < options.size()) {
-        linkPath = options.at(named + 1);
-    } else if (linkFolder.isValid()) {
-        linkPath = linkFolder.filePath(QStringLiteral("jvsim-port"));
-        arguments << QStringLiteral("--link") << linkPath;
-    } else {
+    if (!linkFolder.isValid()) {
         stderrText = QStringLiteral("no folder for the simulator's port link: ") + linkFolder.errorString();
         return false;
     }
-    process.setArguments(arguments);
+    linkPath = linkFolder.filePath(QStringLiteral("jvsim-port"));
+    process.setArguments(options + QStringList{QStringLiteral("--link"), linkPath});
     process.start();
     if (!process.waitForStarted(timeoutMs))
         return false;

@@ -47,8 +47,8 @@ public:
     /// Quits the simulator, killing it if it does not go.
     ~SimulatorProcess() override;
 
-    /// Starts the simulator with these options and waits for its PORT line.
-    /// Without a --link among them the simulator gets one of its own.
+    /// Starts the simulator with these options and waits for its PORT line;
+    /// it is reached through a link of its own (portPath()).
     bool start(const QStringList &options = QStringList(), int timeoutMs = 10000);
     /// Sends "quit" and waits for the process to end; kills it if it lingers.
     void stop();
