@@ -57,6 +57,37 @@ bool parseLength(const QString &text, double *metres, QString *error)
     return true;
 }
 
+QStringList joinLengthUnit(const QStringList &words, const QString &option)
+{
+    static const QRegularExpression bareNumber(QStringLiteral("^\\s*%1\\s*$").arg(number));
+    static const QRegularExpression unit(QStringLiteral("^(?:m|ft)$"), QRegularExpression::CaseInsensitiveOption);
+    const QString spaced = QStringLiteral("--") + option;
+    const QString attached = spaced + QLatin1Char('=');
+    QStringList result;
+    for (int i = 0; i < words.size(); ++i) {
+        QString word = words.at(i);
+        if (word == QLatin1String("--")) {
+            result += words.mid(i);
+            break;
+        }
+        bool isLength = false;
+        QString value;
+        if (word == spaced && i + 1 < words.size()) {
+            result.append(word);
+            word = value = words.at(++i);
+            isLength = true;
+        } else if (word.startsWith(attached)) {
+            value = word.mid(attached.size());
+            isLength = true;
+        }
+        if (isLength && i + 1 < words.size() && bareNumber.match(value).hasMatch()
+            && unit.match(words.at(i + 1)).hasMatch())
+            word += words.at(++i);
+        result.append(word);
+    }
+    return result;
+}
+
 bool parseCursorPair(const QString &text, double *a, double *b, QString *error)
 {
     static const QRegularExpression pattern(

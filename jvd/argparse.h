@@ -2,6 +2,7 @@
 #define JVD_ARGPARSE_H
 
 #include <QString>
+#include <QStringList>
 
 // Values the command-line tool reads from its words. Numbers are plain
 // decimals with a point ("0.62", "-3", ".5"), never in the user's locale and
@@ -13,6 +14,11 @@
 /// metres with the panel's own ratio, 3.0 / 9.843 metres per foot, so a
 /// length in feet and the panel's feet give the same Vp.
 bool parseLength(const QString &text, double *metres, QString *error);
+
+/// The command's words with the unit of a length option written as a word of
+/// its own ("--length 135 m") joined to its number ("--length 135m"), as the
+/// shell parts them where the user meant one value. Words after "--" stay.
+QStringList joinLengthUnit(const QStringList &words, const QString &option);
 
 /// Two cursor positions in samples written "A,B" (spaces allowed around
 /// each), either may be negative or fractional.

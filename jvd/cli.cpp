@@ -41,6 +41,36 @@ QString optionLabel(const Option &option)
     return label;
 }
 
+/// The parser's complaint, with each unknown option named as it was typed
+/// ("--jsn", "-x") where the parser names it bare ("jsn", "x").
+QString errorAsTyped(const QCommandLineParser &parser, const QStringList &arguments)
+{
+    const QStringList unknown = parser.unknownOptionNames();
+    QStringList typed;
+    for (const QString &word : arguments.mid(1)) {
+        if (word == QLatin1String("--"))
+            break;
+        if (word.size() < 2 || !word.startsWith(QLatin1Char('-')))
+            continue;
+        const QString written = word.section(QLatin1Char('='), 0, 0);
+        bool named = false;
+        if (written.startsWith(QLatin1String("--"))) {
+            named = unknown.contains(written.mid(2));
+        } else {
+            // "-jsn" is read as the short options j, s and n.
+            for (const QChar letter : written.mid(1))
+                named = named || unknown.contains(QString(letter));
+        }
+        if (named && !typed.contains(written))
+            typed.append(written);
+    }
+    if (typed.isEmpty())
+        return parser.errorText();
+    if (typed.size() == 1)
+        return tr("Unknown option '%1'.").arg(typed.first());
+    return tr("Unknown options: %1.").arg(typed.join(QLatin1String(", ")));
+}
+
 } // namespace
 
 QVector<Option> allOptions(const CommandHelp &help)
@@ -74,7 +104,7 @@ std::optional<int> parse(QCommandLineParser &parser, const QStringList &argument
     for (const Option &option : options)
         parser.addOption(QCommandLineOption(option.names, QString(), option.valueName));
     if (!parser.parse(arguments))
-        return usageError(help, parser.errorText(), err);
+        return usageError(help, errorAsTyped(parser, arguments), err);
     // The parser keeps every value of an option; a command reading one would
     // silently take the last.
     QStringList seen;

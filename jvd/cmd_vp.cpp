@@ -36,7 +36,8 @@ int cmdVp(const QStringList &arguments, QTextStream &out, QTextStream &err)
     QCommandLineParser parser;
     const QString lengthOption = QStringLiteral("length");
     const cli::CommandHelp usage = vpHelp();
-    if (const auto stop = cli::parse(parser, arguments, usage, out, err))
+    // "--length 135 m" reaches the program as three words; the unit goes with its number.
+    if (const auto stop = cli::parse(parser, joinLengthUnit(arguments, lengthOption), usage, out, err))
         return *stop;
     const QStringList files = parser.positionalArguments();
     if (files.size() != 1)

@@ -54,6 +54,8 @@ private slots:
     void length();
     void badLength_data();
     void badLength();
+    void lengthUnitWord_data();
+    void lengthUnitWord();
     void cursorPair_data();
     void cursorPair();
     void badCursorPair_data();
@@ -65,6 +67,8 @@ private slots:
     void optionGivenTwice();
     void optionsAccepted_data();
     void optionsAccepted();
+    void unknownOptionAsTyped_data();
+    void unknownOptionAsTyped();
 };
 
 void tst_ArgParse::length_data()
@@ -125,6 +129,40 @@ void tst_ArgParse::badLength()
     QVERIFY(!parseLength(text, &result, &error));
     QVERIFY2(error.contains(reasonPart), qPrintable(error));
     QCOMPARE(result, 123.0);
+}
+
+void tst_ArgParse::lengthUnitWord_data()
+{
+    QTest::addColumn<QStringList>("words");
+    QTest::addColumn<QStringList>("joined");
+
+    QTest::newRow("metres as a word") << QStringList{"vp", "a.jvd", "--length", "135", "m"}
+                                      << QStringList{"vp", "a.jvd", "--length", "135m"};
+    QTest::newRow("feet as a word, upper case") << QStringList{"vp", "--length", "439.4", "FT", "a.jvd"}
+                                                << QStringList{"vp", "--length", "439.4FT", "a.jvd"};
+    QTest::newRow("after an equals sign") << QStringList{"vp", "--length=135", "m", "a.jvd"}
+                                          << QStringList{"vp", "--length=135m", "a.jvd"};
+    QTest::newRow("a negative number") << QStringList{"vp", "a.jvd", "--length", "-5", "m"}
+                                       << QStringList{"vp", "a.jvd", "--length", "-5m"};
+    QTest::newRow("unit already attached") << QStringList{"vp", "a.jvd", "--length", "135m", "m"}
+                                           << QStringList{"vp", "a.jvd", "--length", "135m", "m"};
+    QTest::newRow("not a unit") << QStringList{"vp", "a.jvd", "--length", "135", "km"}
+                                << QStringList{"vp", "a.jvd", "--length", "135", "km"};
+    QTest::newRow("no value") << QStringList{"vp", "a.jvd", "--length"} << QStringList{"vp", "a.jvd", "--length"};
+    QTest::newRow("a value with its unit, then a file named m")
+        << QStringList{"vp", "--length", "135m", "m"} << QStringList{"vp", "--length", "135m", "m"};
+    QTest::newRow("another option's value") << QStringList{"csv", "a.jvd", "--vp", "0.6", "m"}
+                                            << QStringList{"csv", "a.jvd", "--vp", "0.6", "m"};
+    QTest::newRow("after the end of options") << QStringList{"vp", "--", "--length", "135", "m"}
+                                              << QStringList{"vp", "--", "--length", "135", "m"};
+}
+
+// A unit parted from its number by a space is put back to it.
+void tst_ArgParse::lengthUnitWord()
+{
+    QFETCH(QStringList, words);
+    QFETCH(QStringList, joined);
+    QCOMPARE(joinLengthUnit(words, QStringLiteral("length")), joined);
 }
 
 void tst_ArgParse::cursorPair_data()
@@ -284,6 +322,35 @@ void tst_ArgParse::optionsAccepted()
     QCOMPARE(parsed.err, QString());
     QCOMPARE(parsed.outputs, outputs);
     QCOMPARE(parsed.ranges, ranges);
+}
+
+void tst_ArgParse::unknownOptionAsTyped_data()
+{
+    QTest::addColumn<QStringList>("words");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("long") << QStringList{"--jsn", "a.jvd"} << "Unknown option '--jsn'.";
+    QTest::newRow("long with a value") << QStringList{"a.jvd", "--colour=red"} << "Unknown option '--colour'.";
+    QTest::newRow("short") << QStringList{"-x", "a.jvd"} << "Unknown option '-x'.";
+    QTest::newRow("one dash, several letters") << QStringList{"-jsn", "a.jvd"} << "Unknown option '-jsn'.";
+    QTest::newRow("two of them") << QStringList{"--jsn", "a.jvd", "-x", "--json"}
+                                 << "Unknown options: --jsn, -x.";
+    QTest::newRow("the same one twice") << QStringList{"--jsn", "--jsn"} << "Unknown option '--jsn'.";
+    QTest::newRow("after the end of options, a file") << QStringList{"--jsn", "--", "--other"}
+                                                      << "Unknown option '--jsn'.";
+}
+
+// The message names an unknown option with its dashes, as the user typed it.
+void tst_ArgParse::unknownOptionAsTyped()
+{
+    QFETCH(QStringList, words);
+    QFETCH(QString, message);
+    const Parsed parsed = parseSample(words);
+    QCOMPARE(parsed.stop.value_or(-1), 2);
+    QCOMPARE(parsed.out, QString());
+    QCOMPARE(parsed.err, QStringLiteral("jvd: %1\n"
+                                        "usage: jvd sample FILE [-o OUT] [--vp V] [--nv RANGE] [--json]\n")
+                             .arg(message));
 }
 
 QTEST_GUILESS_MAIN(tst_ArgParse)

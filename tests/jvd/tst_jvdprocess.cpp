@@ -91,6 +91,13 @@ void tst_JvdProcess::exitCodes_data()
                                      << QByteArray("jvd: unknown command 'inspect'\nusage: jvd COMMAND");
     QTest::newRow("wrong value") << QStringList{"vp", sample, "--length", "far"} << 2 << QByteArray()
                                  << QByteArray("\nusage: jvd vp ");
+    // The shell parts "--length 133.9 m" into three words; the unit still goes with its number.
+    QTest::newRow("vp, unit as a word of its own") << QStringList{"vp", sample, "--length", "133.9", "m"} << 0
+                                                   << QByteArray("0.62\n") << QByteArray();
+    QTest::newRow("vp, feet as a word of its own") << QStringList{"vp", "--length", "439.4", "ft", sample} << 0
+                                                   << QByteArray("0.62\n") << QByteArray();
+    QTest::newRow("unknown option, as typed") << QStringList{"info", "--jsn", sample} << 2 << QByteArray()
+                                              << QByteArray("jvd: Unknown option '--jsn'.\nusage: jvd info ");
     QTest::newRow("option given twice") << QStringList{"csv", sample, "--vp", "0.5", "--vp", "0.7"} << 2
                                         << QByteArray()
                                         << QByteArray("jvd: option --vp given more than once\nusage: jvd csv ");
