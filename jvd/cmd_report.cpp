@@ -32,7 +32,7 @@ cli::CommandHelp reportHelp()
                "fault type and the date. Cursors, Vp, fault type and title are the first\n"
                "file's unless given. A file that cannot be read is named on standard error and\n"
                "left out; the others still make the page (exit code 1). OUT is only replaced\n"
-               "by a complete new page.\n"),
+               "by a complete new page. At most 8 files, as the window holds 8 waveforms.\n"),
             {{{QStringLiteral("o"), QStringLiteral("output")}, QStringLiteral("OUT"),
               QT_TRANSLATE_NOOP("jvd", "the page: OUT ending in .pdf gives an A4 landscape PDF\n"
                                        "(vector lines, real text), .png a 2338 x 1654 image")},
@@ -40,7 +40,7 @@ cli::CommandHelp reportHelp()
               QT_TRANSLATE_NOOP("jvd", "the title instead of the first file's")},
              {{QStringLiteral("cursors")}, QStringLiteral("A,B"),
               QT_TRANSLATE_NOOP("jvd", "the cursor positions in samples instead of the first\n"
-                                       "file's stored ones")},
+                                       "file's stored ones; none beyond the last sample")},
              {{QStringLiteral("vp")}, QStringLiteral("V"),
               QT_TRANSLATE_NOOP("jvd", "the Vp (0.01 to 1) instead of the first file's stored one")}},
             QString()};
@@ -49,6 +49,9 @@ cli::CommandHelp reportHelp()
 namespace {
 
 enum class Format { Pdf, Png };
+
+// The window holds eight waveforms; a page shows what the window can.
+constexpr int mostWaveforms = 8;
 
 } // namespace
 
@@ -66,6 +69,9 @@ int cmdReport(const QStringList &arguments, QTextStream &out, QTextStream &err)
     const QStringList files = parser.positionalArguments();
     if (files.isEmpty())
         return cli::usageError(usage, tr("no waveform file given"), err);
+    if (files.size() > mostWaveforms)
+        return cli::usageError(usage, tr("%1 waveform files given; a page holds at most %2, as the window does")
+                                          .arg(files.size()).arg(mostWaveforms), err);
     if (!parser.isSet(outputOption))
         return cli::usageError(usage, tr("no output file given (-o)"), err);
     const QString output = parser.value(outputOption);
@@ -115,6 +121,14 @@ int cmdReport(const QStringList &arguments, QTextStream &out, QTextStream &err)
     if (content.traces.isEmpty()) {
         cli::report(tr("%1 not written: no waveform to draw").arg(QDir::toNativeSeparators(output)), err);
         return ExitFileError;
+    }
+    if (parser.isSet(cursorsOption)) {
+        int last = 0;
+        for (const reportpage::Trace &trace : qAsConst(content.traces))
+            last = qMax(last, int(trace.samples.size()) - 1);
+        if (cursor1 > last || cursor2 > last)
+            return cli::usageError(usage, tr("--cursors %1: a cursor stands beyond the last sample, %2")
+                                              .arg(parser.value(cursorsOption)).arg(last), err);
     }
     content.cursor1 = cursor1;
     content.cursor2 = cursor2;

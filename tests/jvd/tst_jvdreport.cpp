@@ -228,6 +228,8 @@ private slots:
     void nothingReadable();
     void wrongUsage_data();
     void wrongUsage();
+    void beyondTheWindow_data();
+    void beyondTheWindow();
     void cutShortKeepsOldFile();
     void unwritableFolder();
     void withoutDisplay();
@@ -366,14 +368,15 @@ void tst_JvdReport::png()
 
 void tst_JvdReport::colourOrderInLegend()
 {
-    // Nine files: the window's seven colours, then gray for the rest.
+    // Eight files, as many as a page takes: the window's seven colours, then gray.
     QStringList files;
     for (const samplefiles::Sample &each : samplefiles::all())
         files << samplefiles::path(each.file);
-    files << files.mid(0, 4);
+    files << files.mid(0, 3);
+    QCOMPARE(files.size(), 8);
     const Scale scale = scaleFor(files, QStringLiteral("png"));
     QVERIFY(scale.bottom > scale.top);
-    const QImage page = picture(files, QStringLiteral("nine.png"));
+    const QImage page = picture(files, QStringLiteral("eight.png"));
     QVERIFY(!page.isNull());
     const QVector<QColor> palette = {Qt::red, Qt::blue, Qt::green, Qt::black, Qt::cyan,
                                      Qt::magenta, Qt::darkYellow, Qt::gray};
@@ -381,8 +384,7 @@ void tst_JvdReport::colourOrderInLegend()
     QStringList names;
     for (const QColor &colour : swatches)
         names << colour.name();
-    // The last two share gray, so their swatches read as one; below the
-    // legend the plot goes on.
+    // Below the legend the plot goes on.
     QCOMPARE(names.mid(0, 8).join(QLatin1Char(' ')),
              QStringLiteral("#ff0000 #0000ff #00ff00 #000000 #00ffff #ff00ff #808000 #a0a0a4"));
 }
@@ -397,6 +399,9 @@ void tst_JvdReport::options_data()
                              << QStringList{QStringLiteral("samples 100 and 400"),
                                             QStringLiteral("1116.0 m / 3661.6 ft"),
                                             QStringLiteral("Pump house supply short at 135 m")};
+    QTest::newRow("a cursor on the last sample")
+        << QStringList{QStringLiteral("--cursors"), QStringLiteral("507,8")}
+        << QStringList{QStringLiteral("samples 507 and 8"), QStringLiteral("Pump house supply short at 135 m")};
     QTest::newRow("cursors in reverse and vp")
         << QStringList{QStringLiteral("--cursors"), QStringLiteral("400, 100"), QStringLiteral("--vp"),
                        QStringLiteral("0.5")}
@@ -529,6 +534,52 @@ void tst_JvdReport::wrongUsage()
     const QStringList lines = r.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), 2);
     QVERIFY2(lines[0].startsWith(QStringLiteral("jvd: ")), qPrintable(r.err));
+    QVERIFY2(lines[1].startsWith(QStringLiteral("usage: jvd report FILE... -o OUT")), qPrintable(r.err));
+    QCOMPARE(QDir(dir->path()).entryList(QDir::Files), QStringList());
+}
+
+void tst_JvdReport::beyondTheWindow_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("message");
+    const QString file = sample("open-420m.jvd");
+    const auto copies = [&file](int count) {
+        QStringList words;
+        for (int i = 0; i < count; ++i)
+            words << file;
+        return words;
+    };
+    const QString nine = QStringLiteral("9 waveform files given; a page holds at most 8, as the window does");
+    QTest::newRow("nine files") << copies(9) << nine;
+    QTest::newRow("nine files and cursors") << copies(9) + QStringList{"--cursors", "8,44"} << nine;
+    QTest::newRow("twelve files") << copies(12)
+                                  << "12 waveform files given; a page holds at most 8, as the window does";
+    // The samples go from 0 to 507.
+    QTest::newRow("second cursor past the end")
+        << QStringList{file, "--cursors", "8,508"} << "--cursors 8,508: a cursor stands beyond the last sample, 507";
+    QTest::newRow("first cursor past the end")
+        << QStringList{file, file, "--cursors", "1000, 8"}
+        << "--cursors 1000, 8: a cursor stands beyond the last sample, 507";
+    QTest::newRow("half a sample past the end")
+        << QStringList{file, "--cursors", "507.5,8"} << "--cursors 507.5,8: a cursor stands beyond the last sample, 507";
+}
+
+// What the window cannot show is refused: a ninth waveform, a cursor past
+// the trace.
+void tst_JvdReport::beyondTheWindow()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, message);
+    const QString out = dir->filePath(QStringLiteral("refused.pdf"));
+
+    const jvdtest::Result r = run(cmdReport, QStringList{QStringLiteral("report")} + arguments
+                                                 + QStringList{QStringLiteral("-o"), out});
+
+    QCOMPARE(r.code, 2);
+    QCOMPARE(r.out, QString());
+    const QStringList lines = r.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines[0], QStringLiteral("jvd: ") + message);
     QVERIFY2(lines[1].startsWith(QStringLiteral("usage: jvd report FILE... -o OUT")), qPrintable(r.err));
     QCOMPARE(QDir(dir->path()).entryList(QDir::Files), QStringList());
 }
