@@ -115,3 +115,28 @@ bool parseVp(const QString &text, double *vp, QString *error)
     *vp = value;
     return true;
 }
+
+bool parseVpError(const QString &text, double *vpError, QString *error)
+{
+    static const QRegularExpression pattern(QStringLiteral("^\\s*(%1)\\s*$").arg(number));
+    const QRegularExpressionMatch match = pattern.match(text);
+    double value = 0.0;
+    if (!match.hasMatch() || !toFinite(match.captured(1), &value) || value < 0.0 || value > 1.0)
+        return fail(error, tr("the Vp error must be a number from 0 to 1, not '%1'").arg(text));
+    *vpError = value;
+    return true;
+}
+
+bool parseTolerance(const QString &text, int largest, int *samples, QString *error)
+{
+    static const QRegularExpression pattern(QStringLiteral("^\\s*\\+?([0-9]+)\\s*$"));
+    const QRegularExpressionMatch match = pattern.match(text);
+    bool ok = false;
+    const int value = match.hasMatch() ? match.captured(1).toInt(&ok) : 0;
+    if (!ok || value > largest)
+        return fail(error, tr("the tolerance must be a whole number of samples from 0 to %1, not '%2'")
+                               .arg(largest)
+                               .arg(text));
+    *samples = value;
+    return true;
+}

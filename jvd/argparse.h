@@ -27,4 +27,12 @@ bool parseCursorPair(const QString &text, double *a, double *b, QString *error);
 /// A velocity of propagation from 0.01 to 1.
 bool parseVp(const QString &text, double *vp, QString *error);
 
+/// How far the Vp may be off, from 0 to 1 (0.01 for a Vp known to within
+/// one hundredth).
+bool parseVpError(const QString &text, double *vpError, QString *error);
+
+/// A number of samples two reflections may lie apart and still be one: a
+/// whole number from 0 to `largest`.
+bool parseTolerance(const QString &text, int largest, int *samples, QString *error);
+
 #endif

@@ -73,6 +73,25 @@ QString errorAsTyped(const QCommandLineParser &parser, const QStringList &argume
 
 } // namespace
 
+Option vpErrorOption()
+{
+    return {{QStringLiteral("vp-error")}, QStringLiteral("E"),
+            QT_TRANSLATE_NOOP("jvd", "how far the Vp may be off (0 to 1, such as 0.01): each\n"
+                                     "distance's error grows by E / Vp of the distance; without it\n"
+                                     "the error is one sample step")};
+}
+
+std::optional<int> readVpError(const QCommandLineParser &parser, const CommandHelp &help, double *vpError,
+                               QTextStream &err)
+{
+    *vpError = 0.0;
+    const QString name = vpErrorOption().names.constFirst();
+    QString reason;
+    if (parser.isSet(name) && !parseVpError(parser.value(name), vpError, &reason))
+        return usageError(help, reason, err);
+    return std::nullopt;
+}
+
 QVector<Option> allOptions(const CommandHelp &help)
 {
     QVector<Option> options = help.options;

@@ -37,6 +37,14 @@ struct CommandHelp
     QString notes;             ///< what --help prints below the options; empty or beginning with an empty line
 };
 
+/// --vp-error E, the same in every command that prints distances.
+Option vpErrorOption();
+
+/// The value of --vp-error, 0 when it is not given. Returns the exit code
+/// when the value is wrong (message and usage line on err).
+std::optional<int> readVpError(const QCommandLineParser &parser, const CommandHelp &help, double *vpError,
+                               QTextStream &err);
+
 /// Every option the command's parser knows, -h/--help last.
 QVector<Option> allOptions(const CommandHelp &help);
 

@@ -22,18 +22,22 @@ QString tr(const char *text)
 
 cli::CommandHelp infoHelp()
 {
-    return {QStringLiteral("jvd info [--json] FILE..."),
+    return {QStringLiteral("jvd info [--json] [--vp-error E] FILE..."),
             tr("Prints what each waveform file holds: its title, the stored Vp as the Velocity box\n"
                "shows it, the fault type (\"none\" when the instrument stored no fault), the two\n"
                "stored cursor positions in samples, the distance between them in metres and feet\n"
-               "for the stored Vp (one decimal, as the window shows it), the number of samples\n"
-               "and the lowest and highest amplitude. A title of several lines is shown on one\n"
-               "line. Files that cannot be read are named on standard error; the others are\n"
-               "still shown.\n"),
+               "for the stored Vp (one decimal, as the window shows it) with its worst-case error,\n"
+               "the number of samples and the lowest and highest amplitude. Each cursor stands\n"
+               "within half a sample of the true point, so the distance is good to one sample\n"
+               "step (6 x Vp metres), written \"133.9 m \u00b1 3.7 m\". A title of several lines is\n"
+               "shown on one line. Files that cannot be read are named on standard error; the\n"
+               "others are still shown.\n"),
             {{{QStringLiteral("json")}, QString(),
               QT_TRANSLATE_NOOP("jvd", "a JSON array, one object per readable file, with the keys file,\n"
                                        "title, vp, fault, fault_code, cursor1, cursor2, distance_m,\n"
-                                       "distance_ft, samples, amplitude_min and amplitude_max")}},
+                                       "distance_ft, distance_error_m, distance_error_ft, samples,\n"
+                                       "amplitude_min and amplitude_max")},
+             cli::vpErrorOption()},
             QString()};
 }
 
@@ -48,14 +52,13 @@ struct Summary
     int faultCode = 0;
     int cursor1 = 0;
     int cursor2 = 0;
-    QString metres;
-    QString feet;
+    measurement::DistanceWithError distance;
     int samples = 0;
     int lowest = 0;
     int highest = 0;
 };
 
-Summary summarise(const cli::Waveform &waveform)
+Summary summarise(const cli::Waveform &waveform, double vpError)
 {
     const recordcodec::DecodedRecord &record = waveform.record;
     Summary s;
@@ -70,9 +73,7 @@ Summary summarise(const cli::Waveform &waveform)
     s.cursor2 = record.cursor2;
     const double gap = measurement::cursorDistance(record.cursor1, record.cursor2);
     const double vp = cli::storedVp(record);
-    const measurement::MetresAndFeet distance = measurement::metresAndFeet(gap, vp);
-    s.metres = distance.metres;
-    s.feet = distance.feet;
+    s.distance = measurement::distanceWithError(gap, vp, vpError);
     s.samples = record.samples.size();
     if (!record.samples.isEmpty()) {
         const auto [low, high] = std::minmax_element(record.samples.begin(), record.samples.end());
@@ -93,7 +94,7 @@ void writeText(const Summary &s, QTextStream &out)
     line(tr("fault"), s.fault);
     line(tr("cursor 1"), QString::number(s.cursor1));
     line(tr("cursor 2"), QString::number(s.cursor2));
-    line(tr("distance"), tr("%1 m, %2 ft").arg(s.metres, s.feet));
+    line(tr("distance"), tr("%1, %2").arg(s.distance.metresText(), s.distance.feetText()));
     line(tr("samples"), QString::number(s.samples));
     line(tr("amplitude"), tr("%1 to %2").arg(s.lowest).arg(s.highest));
 }
@@ -108,8 +109,10 @@ QJsonObject toJson(const Summary &s)
         {QStringLiteral("fault_code"), s.faultCode},
         {QStringLiteral("cursor1"), s.cursor1},
         {QStringLiteral("cursor2"), s.cursor2},
-        {QStringLiteral("distance_m"), s.metres.toDouble()},
-        {QStringLiteral("distance_ft"), s.feet.toDouble()},
+        {QStringLiteral("distance_m"), s.distance.distance.metres.toDouble()},
+        {QStringLiteral("distance_ft"), s.distance.distance.feet.toDouble()},
+        {QStringLiteral("distance_error_m"), s.distance.error.metres.toDouble()},
+        {QStringLiteral("distance_error_ft"), s.distance.error.feet.toDouble()},
         {QStringLiteral("samples"), s.samples},
         {QStringLiteral("amplitude_min"), s.lowest},
         {QStringLiteral("amplitude_max"), s.highest},
@@ -128,9 +131,14 @@ int cmdInfo(const QStringList &arguments, QTextStream &out, QTextStream &err)
     const QStringList files = parser.positionalArguments();
     if (files.isEmpty())
         return cli::usageError(usage, tr("no waveform file given"), err);
+    double vpError = 0.0;
+    if (const auto stop = cli::readVpError(parser, usage, &vpError, err))
+        return *stop;
 
     return cli::eachWaveform(
         files, parser.isSet(jsonOption), out, err,
-        [](const cli::Waveform &waveform) { return toJson(summarise(waveform)); },
-        [](const cli::Waveform &waveform, QTextStream &text) { writeText(summarise(waveform), text); });
+        [vpError](const cli::Waveform &waveform) { return toJson(summarise(waveform, vpError)); },
+        [vpError](const cli::Waveform &waveform, QTextStream &text) {
+            writeText(summarise(waveform, vpError), text);
+        });
 }

@@ -22,12 +22,15 @@ QString tr(const char *text)
 
 cli::CommandHelp reflectionsHelp()
 {
-    return {QStringLiteral("jvd reflections FILE... [--vp V] [--json]"),
+    return {QStringLiteral("jvd reflections FILE... [--vp V] [--vp-error E] [--json]"),
             tr("Finds, without the stored cursors, the launch pulse and every reflection that\n"
                "stands out of the trace's noise, and prints one line for each: its kind, the\n"
                "sample where it starts, its distance from the launch pulse in metres and feet\n"
-               "(one decimal, as the window shows distances), its polarity (up: open-like,\n"
-               "down: short-like) and its size against the launch pulse. The baseline and the\n"
+               "(one decimal, as the window shows distances) with its worst-case error, its\n"
+               "polarity (up: open-like, down: short-like) and its size against the launch\n"
+               "pulse. Each start is found within half a sample, so a distance is good to one\n"
+               "sample step (6 x Vp metres); the launch pulse's own line reads 0 with no\n"
+               "error, as it is the point the others are measured from. The baseline and the\n"
                "noise are taken from the trace itself; a pulse's own decay and ringing are not\n"
                "reflections. A trace without a launch pulse, such as a flat record, gives no\n"
                "lines. Each file's lines come under a line with its name. Files that cannot be\n"
@@ -35,10 +38,12 @@ cli::CommandHelp reflectionsHelp()
             {{{QStringLiteral("vp")}, QStringLiteral("V"),
               QT_TRANSLATE_NOOP("jvd", "the Vp for the distances (0.01 to 1); without it each file's\n"
                                        "stored Vp, as the Velocity box shows it")},
+             cli::vpErrorOption(),
              {{QStringLiteral("json")}, QString(),
               QT_TRANSLATE_NOOP("jvd", "a JSON array, one object per readable file, with the keys file,\n"
                                        "vp and events, each event with kind (launch or reflection),\n"
-                                       "sample, distance_m, distance_ft, polarity (up or down) and size")}},
+                                       "sample, distance_m, distance_ft, distance_error_m,\n"
+                                       "distance_error_ft, polarity (up or down) and size")}},
             QString()};
 }
 
@@ -48,13 +53,12 @@ struct Line
 {
     bool launch = false;
     int sample = 0;
-    QString metres;
-    QString feet;
+    measurement::DistanceWithError distance;
     QString polarity;
     double size = 0.0;
 };
 
-QVector<Line> describe(const QVector<reflections::Event> &events, double vp)
+QVector<Line> describe(const QVector<reflections::Event> &events, double vp, double vpError)
 {
     QVector<Line> lines;
     if (events.isEmpty())
@@ -65,9 +69,10 @@ QVector<Line> describe(const QVector<reflections::Event> &events, double vp)
         line.launch = lines.isEmpty();
         line.sample = event.sample;
         const double gap = measurement::cursorDistance(launch, event.sample);
-        const measurement::MetresAndFeet distance = measurement::metresAndFeet(gap, vp);
-        line.metres = distance.metres;
-        line.feet = distance.feet;
+        line.distance = measurement::distanceWithError(gap, vp, vpError);
+        // The launch pulse is the point every distance starts from: its own is 0 exactly.
+        if (line.launch)
+            line.distance.error = {measurement::distanceText(0.0), measurement::distanceText(0.0)};
         line.polarity = event.polarity == reflections::Polarity::Up ? QStringLiteral("up")
                                                                      : QStringLiteral("down");
         line.size = event.size;
@@ -86,7 +91,10 @@ void writeText(const QVector<Line> &lines, QTextStream &out)
     for (const Line &line : lines) {
         out << kind(line).leftJustified(10) << "  " << tr("sample") << ' '
             << QString::number(line.sample).rightJustified(3) << "  "
-            << line.metres.rightJustified(7) << " m  " << line.feet.rightJustified(7) << " ft  "
+            << line.distance.distance.metres.rightJustified(7) << QStringLiteral(" m \u00b1 ")
+            << line.distance.error.metres.rightJustified(4) << " m  "
+            << line.distance.distance.feet.rightJustified(7) << QStringLiteral(" ft \u00b1 ")
+            << line.distance.error.feet.rightJustified(5) << " ft  "
             << line.polarity.leftJustified(4) << "  " << tr("size") << ' '
             << QString::number(line.size, 'f', 2) << '\n';
     }
@@ -99,8 +107,10 @@ QJsonObject toJson(const QString &file, double vp, const QVector<Line> &lines)
         events.append(QJsonObject{
             {QStringLiteral("kind"), kind(line)},
             {QStringLiteral("sample"), line.sample},
-            {QStringLiteral("distance_m"), line.metres.toDouble()},
-            {QStringLiteral("distance_ft"), line.feet.toDouble()},
+            {QStringLiteral("distance_m"), line.distance.distance.metres.toDouble()},
+            {QStringLiteral("distance_ft"), line.distance.distance.feet.toDouble()},
+            {QStringLiteral("distance_error_m"), line.distance.error.metres.toDouble()},
+            {QStringLiteral("distance_error_ft"), line.distance.error.feet.toDouble()},
             {QStringLiteral("polarity"), line.polarity},
             {QStringLiteral("size"), QString::number(line.size, 'f', 3).toDouble()},
         });
@@ -129,10 +139,13 @@ int cmdReflections(const QStringList &arguments, QTextStream &out, QTextStream &
     QString reason;
     if (parser.isSet(vpOption) && !parseVp(parser.value(vpOption), &givenVp, &reason))
         return cli::usageError(usage, reason, err);
+    double vpError = 0.0;
+    if (const auto stop = cli::readVpError(parser, usage, &vpError, err))
+        return *stop;
 
     const auto found = [&](const cli::Waveform &waveform) {
         const double vp = parser.isSet(vpOption) ? givenVp : cli::storedVp(waveform.record);
-        return qMakePair(vp, describe(reflections::findEvents(waveform.record.samples), vp));
+        return qMakePair(vp, describe(reflections::findEvents(waveform.record.samples), vp, vpError));
     };
     return cli::eachWaveform(
         files, parser.isSet(jsonOption), out, err,

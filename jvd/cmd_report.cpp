@@ -24,12 +24,13 @@ QString tr(const char *text)
 
 cli::CommandHelp reportHelp()
 {
-    return {QStringLiteral("jvd report FILE... -o OUT [--title T] [--cursors A,B] [--vp V]"),
+    return {QStringLiteral("jvd report FILE... -o OUT [--title T] [--cursors A,B] [--vp V] [--vp-error E]"),
             tr("Draws one page for reading: the waveforms overlaid in the window's colours (red,\n"
                "blue, green, black, cyan, magenta, dark yellow, then gray) with a legend of\n"
                "their file names, the two cursor lines, the title and under the plot the\n"
-               "readouts: the distance between the cursors in metres and feet, the Vp, the\n"
-               "fault type and the date. Cursors, Vp, fault type and title are the first\n"
+               "readouts: the distance between the cursors in metres and feet with its worst-case\n"
+               "error (one sample step, more with --vp-error), the Vp, the fault type and the\n"
+               "date. Cursors, Vp, fault type and title are the first\n"
                "file's unless given. A file that cannot be read is named on standard error and\n"
                "left out; the others still make the page (exit code 1). OUT is only replaced\n"
                "by a complete new page. At most 8 files, as the window holds 8 waveforms.\n"),
@@ -42,7 +43,8 @@ cli::CommandHelp reportHelp()
               QT_TRANSLATE_NOOP("jvd", "the cursor positions in samples instead of the first\n"
                                        "file's stored ones; none beyond the last sample")},
              {{QStringLiteral("vp")}, QStringLiteral("V"),
-              QT_TRANSLATE_NOOP("jvd", "the Vp (0.01 to 1) instead of the first file's stored one")}},
+              QT_TRANSLATE_NOOP("jvd", "the Vp (0.01 to 1) instead of the first file's stored one")},
+             cli::vpErrorOption()},
             QString()};
 }
 
@@ -90,6 +92,9 @@ int cmdReport(const QStringList &arguments, QTextStream &out, QTextStream &err)
     double vp = 0.0;
     if (parser.isSet(vpOption) && !parseVp(parser.value(vpOption), &vp, &reason))
         return cli::usageError(usage, reason, err);
+    double vpError = 0.0;
+    if (const auto stop = cli::readVpError(parser, usage, &vpError, err))
+        return *stop;
 
     int status = ExitSuccess;
     reportpage::Content content;
@@ -133,6 +138,7 @@ int cmdReport(const QStringList &arguments, QTextStream &out, QTextStream &err)
     content.cursor1 = cursor1;
     content.cursor2 = cursor2;
     content.vp = vp;
+    content.vpError = vpError;
     content.date = QDate::currentDate();
 
     const QByteArray page = format == Format::Pdf ? reportpage::pdf(content) : reportpage::png(content);

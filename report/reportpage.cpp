@@ -171,10 +171,14 @@ QSizeF pageSize()
 QVector<QPair<QString, QString>> readouts(const Content &content)
 {
     const double gapSamples = measurement::cursorDistance(content.cursor1, content.cursor2);
-    const measurement::MetresAndFeet distance = measurement::metresAndFeet(gapSamples, content.vp);
+    const measurement::DistanceWithError distance =
+        measurement::distanceWithError(gapSamples, content.vp, content.vpError);
+    QString vp = QString::number(content.vp, 'g', 6);
+    if (content.vpError > 0.0)
+        vp += QStringLiteral(" \u00b1 ") + QString::number(content.vpError, 'g', 6);
     return {
-        {tr("Distance"), tr("%1 m / %2 ft").arg(distance.metres, distance.feet)},
-        {tr("Vp"), QString::number(content.vp, 'g', 6)},
+        {tr("Distance"), tr("%1 / %2").arg(distance.metresText(), distance.feetText())},
+        {tr("Vp"), vp},
         {tr("Fault type"), content.faultType.isEmpty() ? tr("none") : content.faultType},
         {tr("Cursors"), tr("samples %1 and %2").arg(content.cursor1).arg(content.cursor2)},
         {tr("Date"), content.date.toString(Qt::ISODate)},

@@ -30,6 +30,7 @@ struct Content
     double cursor1 = 0.0;         ///< in samples
     double cursor2 = 0.0;
     double vp = 0.0;
+    double vpError = 0.0;         ///< how far the Vp may be off; widens the distance's error
     QString faultType;            ///< as the panel words it; empty when none was stored
     QDate date;
 };
@@ -38,7 +39,8 @@ struct Content
 QSizeF pageSize();
 
 /// The readouts under the plot, each a label and its value:
-/// {"Distance", "133.9 m / 439.3 ft"}, {"Vp", "0.62"}, {"Fault type", "Short"},
+/// {"Distance", "133.9 m ± 3.7 m / 439.4 ft ± 12.2 ft"}, {"Vp", "0.62"} (or
+/// "0.62 ± 0.01" with a Vp error), {"Fault type", "Short"},
 /// {"Cursors", "samples 8 and 44"}, {"Date", "2026-12-16"}.
 QVector<QPair<QString, QString>> readouts(const Content &content);
 

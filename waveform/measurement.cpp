@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 
+#include <cmath>
+
 namespace measurement {
 
 const char metresUnit[] = "meters";
@@ -35,6 +37,30 @@ MetresAndFeet metresAndFeet(double cursorDistance, double vp)
 {
     return {distanceText(distance(metresFactor, cursorDistance, vp)),
             distanceText(distance(feetFactor, cursorDistance, vp))};
+}
+
+double distanceError(double unitFactor, double cursorDistance, double vp, double vpError)
+{
+    const double sampleStep = std::abs(distance(unitFactor, measurement::cursorDistance(0.0, 1.0), vp));
+    // vpError / Vp of the distance, written without dividing by a Vp of 0.
+    return sampleStep + std::abs(unitFactor * cursorDistance) * vpError;
+}
+
+QString DistanceWithError::metresText() const
+{
+    return QStringLiteral("%1 m \u00b1 %2 m").arg(distance.metres, error.metres);
+}
+
+QString DistanceWithError::feetText() const
+{
+    return QStringLiteral("%1 ft \u00b1 %2 ft").arg(distance.feet, error.feet);
+}
+
+DistanceWithError distanceWithError(double cursorDistance, double vp, double vpError)
+{
+    return {metresAndFeet(cursorDistance, vp),
+            {distanceText(distanceError(metresFactor, cursorDistance, vp, vpError)),
+             distanceText(distanceError(feetFactor, cursorDistance, vp, vpError))}};
 }
 
 QString vpText(double thousandths)

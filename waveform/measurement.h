@@ -39,6 +39,27 @@ struct MetresAndFeet
 /// A cursor distance at a Vp in metres and in feet.
 MetresAndFeet metresAndFeet(double cursorDistance, double vp);
 
+/// The worst-case error of a distance between two points read off the
+/// samples, in the unit of the factor. Each point stands within half a sample
+/// of the true one, so the two together within one sample step (unit factor
+/// times 2 times Vp); a Vp known only to within vpError adds vpError / Vp of
+/// the distance.
+double distanceError(double unitFactor, double cursorDistance, double vp, double vpError);
+
+/// A distance between two points in both units, each with its worst-case
+/// error, one decimal each.
+struct DistanceWithError
+{
+    MetresAndFeet distance;   ///< "133.9", "439.4"
+    MetresAndFeet error;      ///< "3.7", "12.2"
+
+    QString metresText() const;   ///< "133.9 m ± 3.7 m"
+    QString feetText() const;     ///< "439.4 ft ± 12.2 ft"
+};
+
+/// A cursor distance at a Vp known to within vpError, in metres and in feet.
+DistanceWithError distanceWithError(double cursorDistance, double vp, double vpError);
+
 /// A Vp stored in thousandths as the velocity box shows it: 550 gives "0.55",
 /// 1000 gives "1".
 QString vpText(double thousandths);

@@ -62,6 +62,10 @@ private slots:
     void badCursorPair();
     void vp_data();
     void vp();
+    void vpError_data();
+    void vpError();
+    void tolerance_data();
+    void tolerance();
     void helpFromTable();
     void optionGivenTwice_data();
     void optionGivenTwice();
@@ -249,6 +253,75 @@ void tst_ArgParse::vp()
     } else {
         QCOMPARE(vp, -1.0);
         QVERIFY2(error.contains(QLatin1String("0.01 to 1")), qPrintable(error));
+    }
+}
+
+void tst_ArgParse::vpError_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<double>("value");
+    QTest::newRow("a hundredth") << "0.01" << true << 0.01;
+    QTest::newRow("none") << "0" << true << 0.0;
+    QTest::newRow("highest") << "1" << true << 1.0;
+    QTest::newRow("spaces, leading point") << " .05 " << true << 0.05;
+    QTest::newRow("above") << "1.001" << false << 0.0;
+    QTest::newRow("negative") << "-0.01" << false << 0.0;
+    QTest::newRow("percent") << "1%" << false << 0.0;
+    QTest::newRow("decimal comma") << "0,01" << false << 0.0;
+    QTest::newRow("exponent") << "1e-2" << false << 0.0;
+    QTest::newRow("empty") << "" << false << 0.0;
+}
+
+void tst_ArgParse::vpError()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, accepted);
+    QFETCH(double, value);
+    double vpError = -1.0;
+    QString error;
+    QCOMPARE(parseVpError(text, &vpError, &error), accepted);
+    if (accepted) {
+        QCOMPARE(vpError, value);
+        QCOMPARE(error, QString());
+    } else {
+        QCOMPARE(vpError, -1.0);
+        QVERIFY2(error.contains(QLatin1String("0 to 1")) && error.contains(text), qPrintable(error));
+    }
+}
+
+void tst_ArgParse::tolerance_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<int>("value");
+    QTest::newRow("three") << "3" << true << 3;
+    QTest::newRow("none") << "0" << true << 0;
+    QTest::newRow("largest") << "507" << true << 507;
+    QTest::newRow("plus sign and spaces") << " +12 " << true << 12;
+    QTest::newRow("leading zeros") << "007" << true << 7;
+    QTest::newRow("past the largest") << "508" << false << 0;
+    QTest::newRow("negative") << "-1" << false << 0;
+    QTest::newRow("fraction") << "2.5" << false << 0;
+    QTest::newRow("unit") << "3 samples" << false << 0;
+    QTest::newRow("past any int") << QString(30, QLatin1Char('9')) << false << 0;
+    QTest::newRow("empty") << "" << false << 0;
+}
+
+void tst_ArgParse::tolerance()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, accepted);
+    QFETCH(int, value);
+    int samples = -1;
+    QString error;
+    QCOMPARE(parseTolerance(text, 507, &samples, &error), accepted);
+    if (accepted) {
+        QCOMPARE(samples, value);
+        QCOMPARE(error, QString());
+    } else {
+        QCOMPARE(samples, -1);
+        QVERIFY2(error.contains(QLatin1String("from 0 to 507")) && error.contains(text), qPrintable(error));
     }
 }
 

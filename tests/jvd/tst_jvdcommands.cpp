@@ -24,6 +24,11 @@ jvdtest::Command commandNamed(const QString &name)
     return command ? command->run : nullptr;
 }
 
+/// One sample step at a Vp, worked out here: unit factor times 2 times Vp,
+/// one decimal.
+QString stepMetres(double vp) { return QString::number(3.0 * 2 * vp, 'f', 1); }
+QString stepFeet(double vp) { return QString::number(9.843 * 2 * vp, 'f', 1); }
+
 /// The info block the command must print for a sample file at `path`.
 QString infoBlock(const QString &path, const samplefiles::Sample &sample)
 {
@@ -35,13 +40,13 @@ QString infoBlock(const QString &path, const samplefiles::Sample &sample)
                           "fault:     %4\n"
                           "cursor 1:  %5\n"
                           "cursor 2:  %6\n"
-                          "distance:  %7 m, %8 ft\n"
+                          "distance:  %7 m \u00b1 %8 m, %9 ft \u00b1 %10 ft\n"
                           "samples:   508\n"
-                          "amplitude: %9 to %10\n")
+                          "amplitude: %11 to %12\n")
         .arg(QDir::toNativeSeparators(path), sample.title, QString::number(sample.vp, 'f', 2), sample.fault)
         .arg(sample.cursor1)
         .arg(sample.cursor2)
-        .arg(sample.metres, sample.feet)
+        .arg(sample.metres, stepMetres(sample.vp), sample.feet, stepFeet(sample.vp))
         .arg(*low)
         .arg(*high);
 }
@@ -68,6 +73,8 @@ private slots:
     void infoSeveralFiles();
     void infoJson();
     void infoTitleOfSeveralLines();
+    void infoVpError_data();
+    void infoVpError();
     void badFile_data();
     void badFile();
     void vp_data();
@@ -149,7 +156,7 @@ void tst_JvdCommands::infoJson()
 
     const QJsonObject open = array.at(0).toObject();
     const samplefiles::Sample &openFile = files.at(0);
-    QCOMPARE(open.keys().size(), 12);
+    QCOMPARE(open.keys().size(), 14);
     QCOMPARE(open.value("file").toString(), QDir::toNativeSeparators(samplefiles::path(openFile.file)));
     QCOMPARE(open.value("title").toString(), openFile.title);
     QCOMPARE(open.value("vp").toDouble(), openFile.vp);
@@ -159,6 +166,8 @@ void tst_JvdCommands::infoJson()
     QCOMPARE(open.value("cursor2").toInt(), openFile.cursor2);
     QCOMPARE(open.value("distance_m").toDouble(), openFile.metres.toDouble());
     QCOMPARE(open.value("distance_ft").toDouble(), openFile.feet.toDouble());
+    QCOMPARE(open.value("distance_error_m").toDouble(), stepMetres(openFile.vp).toDouble());
+    QCOMPARE(open.value("distance_error_ft").toDouble(), stepFeet(openFile.vp).toDouble());
     QCOMPARE(open.value("samples").toInt(), 508);
     const QVector<int> samples = jvdtest::plainSamples(samplefiles::path(openFile.file));
     QCOMPARE(open.value("amplitude_min").toInt(), *std::min_element(samples.begin(), samples.end()));
@@ -189,6 +198,44 @@ void tst_JvdCommands::infoTitleOfSeveralLines()
     QCOMPARE(json.code, 0);
     QCOMPARE(QJsonDocument::fromJson(json.out.toUtf8()).array().at(0).toObject().value("title").toString(),
              QStringLiteral("North\n"));
+}
+
+void tst_JvdCommands::infoVpError_data()
+{
+    // The short sample: cursors 36 samples apart at Vp 0.62, so 133.9 m with
+    // one sample step of 3.72 m (12.205 ft); a Vp error E adds E / 0.62 of it.
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("distance");
+    QTest::addColumn<double>("errorMetres");
+    QTest::addColumn<double>("errorFeet");
+    QTest::newRow("without") << QStringList() << QString::fromUtf8("133.9 m \u00b1 3.7 m, 439.4 ft \u00b1 12.2 ft")
+                             << 3.7 << 12.2;
+    QTest::newRow("0") << QStringList{"--vp-error", "0"}
+                       << QString::fromUtf8("133.9 m \u00b1 3.7 m, 439.4 ft \u00b1 12.2 ft") << 3.7 << 12.2;
+    QTest::newRow("a hundredth") << QStringList{"--vp-error", "0.01"}
+                                 << QString::fromUtf8("133.9 m \u00b1 5.9 m, 439.4 ft \u00b1 19.3 ft") << 5.9 << 19.3;
+    QTest::newRow("five hundredths") << QStringList{"--vp-error=.05"}
+                                     << QString::fromUtf8("133.9 m \u00b1 14.5 m, 439.4 ft \u00b1 47.6 ft") << 14.5
+                                     << 47.6;
+}
+
+void tst_JvdCommands::infoVpError()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QString, distance);
+    QFETCH(double, errorMetres);
+    QFETCH(double, errorFeet);
+    const QString path = samplefiles::path(QLatin1String(goodSample));
+    const jvdtest::Result text = run(cmdInfo, QStringList{QStringLiteral("info"), path} + options);
+    QCOMPARE(text.code, 0);
+    QCOMPARE(text.err, QString());
+    QVERIFY2(text.out.contains(QStringLiteral("\ndistance:  ") + distance + QLatin1Char('\n')), qPrintable(text.out));
+    const jvdtest::Result json = run(cmdInfo, QStringList{QStringLiteral("info"), QStringLiteral("--json"), path} + options);
+    QCOMPARE(json.code, 0);
+    const QJsonObject object = QJsonDocument::fromJson(json.out.toUtf8()).array().at(0).toObject();
+    QCOMPARE(object.value("distance_m").toDouble(), 133.9);
+    QCOMPARE(object.value("distance_error_m").toDouble(), errorMetres);
+    QCOMPARE(object.value("distance_error_ft").toDouble(), errorFeet);
 }
 
 void tst_JvdCommands::badFile_data()
@@ -238,7 +285,7 @@ void tst_JvdCommands::badFile()
              qPrintable(info.err));
     QVERIFY2(info.out.startsWith(QStringLiteral("file:      ") + QDir::toNativeSeparators(good) + '\n'),
              qPrintable(info.out));
-    QVERIFY(info.out.contains(QStringLiteral("distance:  133.9 m, 439.4 ft\n")));
+    QVERIFY(info.out.contains(QStringLiteral("distance:  133.9 m \u00b1 3.7 m, 439.4 ft \u00b1 12.2 ft\n")));
 
     const jvdtest::Result json = run(cmdInfo, {QStringLiteral("info"), QStringLiteral("--json"), good, bad});
     QCOMPARE(json.code, 1);
@@ -417,6 +464,10 @@ void tst_JvdCommands::wrongUsage_data()
     QTest::newRow("info without file") << QStringList{"info"};
     QTest::newRow("info unknown option") << QStringList{"info", "--csv", good};
     QTest::newRow("info json with value") << QStringList{"info", "--json=yes", good};
+    QTest::newRow("info vp error above 1") << QStringList{"info", "--vp-error", "1.5", good};
+    QTest::newRow("info vp error negative") << QStringList{"info", "--vp-error=-0.01", good};
+    QTest::newRow("info vp error in percent") << QStringList{"info", good, "--vp-error", "1%"};
+    QTest::newRow("info vp error without value") << QStringList{"info", good, "--vp-error"};
     QTest::newRow("csv without file") << QStringList{"csv"};
     QTest::newRow("csv two files") << QStringList{"csv", good, good};
     QTest::newRow("csv vp not a number") << QStringList{"csv", good, "--vp", "fast"};
@@ -567,7 +618,8 @@ void tst_JvdCommands::numbersIgnoreLocale()
     const jvdtest::Result vp = run(cmdVp, {QStringLiteral("vp"), path, QStringLiteral("--length"), QStringLiteral("133.9m")});
     QLocale::setDefault(previous);
     QVERIFY2(info.out.contains(QStringLiteral("vp:        0.62\n")), qPrintable(info.out));
-    QVERIFY2(info.out.contains(QStringLiteral("distance:  133.9 m, 439.4 ft\n")), qPrintable(info.out));
+    QVERIFY2(info.out.contains(QStringLiteral("distance:  133.9 m \u00b1 3.7 m, 439.4 ft \u00b1 12.2 ft\n")),
+             qPrintable(info.out));
     QVERIFY2(csv.out.contains(QStringLiteral(",-29.8,-97.6\n")), qPrintable(csv.out.left(200)));
     QCOMPARE(vp.out, QStringLiteral("0.62\n"));
 }

@@ -133,7 +133,7 @@ void tst_JvdProcess::runsWithoutDisplay()
     const Outcome r = runJvd({QStringLiteral("info"), samplefiles::path(QStringLiteral("open-420m.jvd"))},
                              environment);
     QVERIFY2(r.code == 0, r.err.constData());
-    QVERIFY(r.out.contains("distance:  418.1 m, 1371.7 ft\n"));
+    QVERIFY(r.out.contains("distance:  418.1 m \xc2\xb1 4.0 m, 1371.7 ft \xc2\xb1 13.2 ft\n"));
 }
 
 void tst_JvdProcess::outputInAnyLocale_data()
@@ -160,7 +160,7 @@ void tst_JvdProcess::outputInAnyLocale()
     QVERIFY2(r.out.contains("title:     Kabel S\xc3\xbc" "d\n"), r.out.constData());
     // Fixture: Vp 0.55, cursors 10 and 100.
     QVERIFY2(r.out.contains("vp:        0.55\n"), r.out.constData());
-    QVERIFY2(r.out.contains("distance:  297.0 m, 974.5 ft\n"), r.out.constData());
+    QVERIFY2(r.out.contains("distance:  297.0 m \xc2\xb1 3.3 m, 974.5 ft \xc2\xb1 10.8 ft\n"), r.out.constData());
 }
 
 QTEST_GUILESS_MAIN(tst_JvdProcess)

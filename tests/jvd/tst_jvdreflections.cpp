@@ -24,7 +24,9 @@ struct Found
     QString kind;
     int sample = 0;
     QString metres;
+    QString errorMetres;
     QString feet;
+    QString errorFeet;
     QString polarity;
     double size = 0.0;
 };
@@ -42,7 +44,8 @@ QVector<Block> readBlocks(const QString &out)
 {
     static const QRegularExpression header(QStringLiteral("^file:      (.+)$"));
     static const QRegularExpression form(QStringLiteral(
-        "^(launch|reflection) +sample +(\\d+) +(-?\\d+\\.\\d) m +(-?\\d+\\.\\d) ft  (up|down) +size (\\d+\\.\\d\\d)$"));
+        "^(launch|reflection) +sample +(\\d+) +(-?\\d+\\.\\d) m \u00b1 +(\\d+\\.\\d) m +(-?\\d+\\.\\d) ft \u00b1 +(\\d+\\.\\d) ft  "
+        "(up|down) +size (\\d+\\.\\d\\d)$"));
     QVector<Block> blocks;
     if (out.isEmpty())
         return blocks;
@@ -66,7 +69,7 @@ QVector<Block> readBlocks(const QString &out)
                 return {};
             }
             block.events.append({m.captured(1), m.captured(2).toInt(), m.captured(3), m.captured(4), m.captured(5),
-                                 m.captured(6).toDouble()});
+                                 m.captured(6), m.captured(7), m.captured(8).toDouble()});
         }
         blocks.append(block);
     }
@@ -88,6 +91,17 @@ QVector<Found> readLines(const QString &out, const QString &path)
 /// unit factor times twice the gap times Vp, one decimal.
 QString metresFor(int gap, double vp) { return QString::number(3.0 * 2 * gap * vp, 'f', 1); }
 QString feetFor(int gap, double vp) { return QString::number(9.843 * 2 * gap * vp, 'f', 1); }
+
+/// The error of a distance from the launch pulse: one sample step, unit
+/// factor times 2 times Vp, and vpError / Vp of the distance.
+QString errorMetresFor(int gap, double vp, double vpError = 0.0)
+{
+    return QString::number(3.0 * 2 * vp + vpError / vp * 3.0 * 2 * gap * vp, 'f', 1);
+}
+QString errorFeetFor(int gap, double vp, double vpError = 0.0)
+{
+    return QString::number(9.843 * 2 * vp + vpError / vp * 9.843 * 2 * gap * vp, 'f', 1);
+}
 
 /// The size a reflection shows against the launch pulse, read off the samples
 /// themselves: the furthest sample from the trace's median within `span` of
@@ -115,6 +129,8 @@ private slots:
     void samples();
     void json();
     void vpOption();
+    void vpError_data();
+    void vpError();
     void flatRecord();
     void badFile_data();
     void badFile();
@@ -172,6 +188,8 @@ void tst_JvdReflections::samples()
     QCOMPARE(launch.sample, 8);
     QCOMPARE(launch.metres, QStringLiteral("0.0"));
     QCOMPARE(launch.feet, QStringLiteral("0.0"));
+    QCOMPARE(launch.errorMetres, QStringLiteral("0.0"));
+    QCOMPARE(launch.errorFeet, QStringLiteral("0.0"));
     QCOMPARE(launch.polarity, QStringLiteral("up"));
     QCOMPARE(launch.size, 1.0);
 
@@ -182,6 +200,8 @@ void tst_JvdReflections::samples()
         QCOMPARE(line.sample, reflections[i]);
         QCOMPARE(line.metres, metresFor(line.sample - launch.sample, vp));
         QCOMPARE(line.feet, feetFor(line.sample - launch.sample, vp));
+        QCOMPARE(line.errorMetres, errorMetresFor(line.sample - launch.sample, vp));
+        QCOMPARE(line.errorFeet, errorFeetFor(line.sample - launch.sample, vp));
         QCOMPARE(line.polarity, polarities[i]);
         const double size = sizeOnTrace(samples, line.sample, 8);
         QVERIFY2(std::abs(line.size - size) < 0.05,
@@ -213,11 +233,14 @@ void tst_JvdReflections::json()
     QCOMPARE(lines.size(), 3);
     for (int i = 0; i < events.size(); ++i) {
         const QJsonObject event = events[i].toObject();
-        QCOMPARE(event.keys(), (QStringList{"distance_ft", "distance_m", "kind", "polarity", "sample", "size"}));
+        QCOMPARE(event.keys(), (QStringList{"distance_error_ft", "distance_error_m", "distance_ft", "distance_m", "kind",
+                                            "polarity", "sample", "size"}));
         QCOMPARE(event.value(QStringLiteral("kind")).toString(), lines[i].kind);
         QCOMPARE(event.value(QStringLiteral("sample")).toInt(), lines[i].sample);
         QCOMPARE(event.value(QStringLiteral("distance_m")).toDouble(), lines[i].metres.toDouble());
         QCOMPARE(event.value(QStringLiteral("distance_ft")).toDouble(), lines[i].feet.toDouble());
+        QCOMPARE(event.value(QStringLiteral("distance_error_m")).toDouble(), lines[i].errorMetres.toDouble());
+        QCOMPARE(event.value(QStringLiteral("distance_error_ft")).toDouble(), lines[i].errorFeet.toDouble());
         QCOMPARE(event.value(QStringLiteral("polarity")).toString(), lines[i].polarity);
         const double size = event.value(QStringLiteral("size")).toDouble();
         QCOMPARE(QString::number(size, 'f', 2), QString::number(lines[i].size, 'f', 2));
@@ -238,6 +261,44 @@ void tst_JvdReflections::vpOption()
     QCOMPARE(lines[1].sample, 44);
     QCOMPARE(lines[1].metres, QStringLiteral("108.0"));
     QCOMPARE(lines[1].feet, QStringLiteral("354.3"));
+    QCOMPARE(lines[1].errorMetres, QStringLiteral("3.0"));
+    QCOMPARE(lines[1].errorFeet, QStringLiteral("9.8"));
+}
+
+void tst_JvdReflections::vpError_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<double>("vp");
+    QTest::addColumn<double>("vpError");
+    QTest::newRow("stored Vp, a hundredth off") << "resistive-880m.jvd" << QStringList{"--vp-error", "0.01"} << 0.69
+                                                << 0.01;
+    QTest::newRow("given Vp, two hundredths off") << "open-420m.jvd" << QStringList{"--vp=0.7", "--vp-error=0.02"}
+                                                  << 0.7 << 0.02;
+    QTest::newRow("none") << "good-1450m.jvd" << QStringList{"--vp-error", "0"} << 0.66 << 0.0;
+}
+
+// Each reflection's error grows with its distance; the launch pulse's stays 0.
+void tst_JvdReflections::vpError()
+{
+    QFETCH(QString, file);
+    QFETCH(QStringList, options);
+    QFETCH(double, vp);
+    QFETCH(double, vpError);
+    const QString path = samplefiles::path(file);
+    const jvdtest::Result r = run(cmdReflections, QStringList{QStringLiteral("reflections"), path} + options);
+    QCOMPARE(r.err, QString());
+    QCOMPARE(r.code, 0);
+    const QVector<Found> lines = readLines(r.out, path);
+    QVERIFY(lines.size() >= 2);
+    QCOMPARE(lines[0].errorMetres, QStringLiteral("0.0"));
+    QCOMPARE(lines[0].errorFeet, QStringLiteral("0.0"));
+    for (const Found &line : lines.mid(1)) {
+        const int gap = line.sample - lines[0].sample;
+        QCOMPARE(line.metres, metresFor(gap, vp));
+        QCOMPARE(line.errorMetres, errorMetresFor(gap, vp, vpError));
+        QCOMPARE(line.errorFeet, errorFeetFor(gap, vp, vpError));
+    }
 }
 
 void tst_JvdReflections::flatRecord()
@@ -376,6 +437,9 @@ void tst_JvdReflections::wrongUsage_data()
     QTest::newRow("vp with a comma") << QStringList{QStringLiteral("--vp"), QStringLiteral("0,62"), sample};
     QTest::newRow("vp missing") << QStringList{sample, QStringLiteral("--vp")};
     QTest::newRow("unknown option") << QStringList{QStringLiteral("--cursors"), QStringLiteral("1,2"), sample};
+    QTest::newRow("vp error above 1") << QStringList{QStringLiteral("--vp-error"), QStringLiteral("2"), sample};
+    QTest::newRow("vp error with a comma") << QStringList{QStringLiteral("--vp-error"), QStringLiteral("0,01"), sample};
+    QTest::newRow("vp error missing") << QStringList{sample, QStringLiteral("--vp-error")};
 }
 
 void tst_JvdReflections::wrongUsage()
@@ -387,7 +451,7 @@ void tst_JvdReflections::wrongUsage()
     const QStringList lines = r.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), 2);
     QVERIFY2(lines[0].startsWith(QStringLiteral("jvd: ")), qPrintable(r.err));
-    QCOMPARE(lines[1], QStringLiteral("usage: jvd reflections FILE... [--vp V] [--json]"));
+    QCOMPARE(lines[1], QStringLiteral("usage: jvd reflections FILE... [--vp V] [--vp-error E] [--json]"));
 }
 
 void tst_JvdReflections::help()
@@ -395,8 +459,8 @@ void tst_JvdReflections::help()
     const jvdtest::Result r = run(cmdReflections, {QStringLiteral("reflections"), QStringLiteral("--help")});
     QCOMPARE(r.code, 0);
     QCOMPARE(r.err, QString());
-    QVERIFY(r.out.startsWith(QStringLiteral("usage: jvd reflections FILE... [--vp V] [--json]\n")));
-    for (const char *option : {"--vp V", "--json", "-h, --help"})
+    QVERIFY(r.out.startsWith(QStringLiteral("usage: jvd reflections FILE... [--vp V] [--vp-error E] [--json]\n")));
+    for (const char *option : {"--vp V", "--vp-error E", "--json", "-h, --help"})
         QVERIFY2(r.out.contains(QLatin1String(option)), option);
 }
 

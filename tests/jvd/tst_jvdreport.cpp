@@ -311,7 +311,7 @@ void tst_JvdReport::pdfText()
     const QString text = pageText(out);
     const QStringList wanted = {
         QStringLiteral("Pump house supply short at 135 m"),               // the first file's title
-        QStringLiteral("133.9 m / 439.4 ft"), QStringLiteral("Vp 0.62"),  // its cursors at its Vp
+        QString::fromUtf8("133.9 m \u00b1 3.7 m / 439.4 ft \u00b1 12.2 ft"), QStringLiteral("Vp 0.62"),  // its cursors at its Vp
         QStringLiteral("Short"), QStringLiteral("samples 8 and 44"),
         QStringLiteral("short-135m.jvd"), QStringLiteral("open-420m.jvd"), QStringLiteral("resistive-880m.jvd"),
         QStringLiteral("sample"), QStringLiteral("distance from cursor 1 (m)"),
@@ -394,10 +394,11 @@ void tst_JvdReport::options_data()
     QTest::addColumn<QStringList>("options");
     QTest::addColumn<QStringList>("wanted");
     QTest::newRow("title") << QStringList{QStringLiteral("--title"), QStringLiteral("Cable 7, after repair")}
-                           << QStringList{QStringLiteral("Cable 7, after repair"), QStringLiteral("133.9 m / 439.4 ft")};
+                           << QStringList{QStringLiteral("Cable 7, after repair"),
+                                          QString::fromUtf8("133.9 m \u00b1 3.7 m / 439.4 ft \u00b1 12.2 ft")};
     QTest::newRow("cursors") << QStringList{QStringLiteral("--cursors"), QStringLiteral("100,400")}
                              << QStringList{QStringLiteral("samples 100 and 400"),
-                                            QStringLiteral("1116.0 m / 3661.6 ft"),
+                                            QString::fromUtf8("1116.0 m \u00b1 3.7 m / 3661.6 ft \u00b1 12.2 ft"),
                                             QStringLiteral("Pump house supply short at 135 m")};
     QTest::newRow("a cursor on the last sample")
         << QStringList{QStringLiteral("--cursors"), QStringLiteral("507,8")}
@@ -405,8 +406,16 @@ void tst_JvdReport::options_data()
     QTest::newRow("cursors in reverse and vp")
         << QStringList{QStringLiteral("--cursors"), QStringLiteral("400, 100"), QStringLiteral("--vp"),
                        QStringLiteral("0.5")}
-        << QStringList{QStringLiteral("samples 400 and 100"), QStringLiteral("-900.0 m / -2952.9 ft"),
-                       QStringLiteral("Vp 0.5")};
+        << QStringList{QStringLiteral("samples 400 and 100"),
+                       QString::fromUtf8("-900.0 m \u00b1 3.0 m / -2952.9 ft \u00b1 9.8 ft"), QStringLiteral("Vp 0.5")};
+    // The Vp error widens the distance's error by E / Vp of it and stands beside the Vp.
+    QTest::newRow("vp error") << QStringList{QStringLiteral("--vp-error"), QStringLiteral("0.01")}
+                              << QStringList{QString::fromUtf8("133.9 m \u00b1 5.9 m / 439.4 ft \u00b1 19.3 ft"),
+                                             QString::fromUtf8("Vp 0.62 \u00b1 0.01")};
+    QTest::newRow("vp error with vp")
+        << QStringList{QStringLiteral("--vp=0.5"), QStringLiteral("--vp-error=0.05")}
+        << QStringList{QString::fromUtf8("108.0 m \u00b1 13.8 m / 354.3 ft \u00b1 45.3 ft"),
+                       QString::fromUtf8("Vp 0.5 \u00b1 0.05")};
 }
 
 void tst_JvdReport::options()
@@ -519,6 +528,10 @@ void tst_JvdReport::wrongUsage_data()
                                                QStringLiteral("-o")} << "report.pdf";
     QTest::newRow("unknown option") << QStringList{file, QStringLiteral("--json"), QStringLiteral("-o")}
                                     << "report.pdf";
+    QTest::newRow("vp error negative") << QStringList{file, QStringLiteral("--vp-error"), QStringLiteral("-0.1"),
+                                                      QStringLiteral("-o")} << "report.pdf";
+    QTest::newRow("vp error not a number") << QStringList{file, QStringLiteral("--vp-error=small"),
+                                                          QStringLiteral("-o")} << "report.pdf";
 }
 
 void tst_JvdReport::wrongUsage()

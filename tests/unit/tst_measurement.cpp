@@ -2,6 +2,8 @@
 
 #include <QtTest>
 
+#include <cmath>
+
 class tst_Measurement : public QObject
 {
     Q_OBJECT
@@ -15,6 +17,10 @@ private slots:
     void distanceText();
     void metresAndFeet_data();
     void metresAndFeet();
+    void distanceError_data();
+    void distanceError();
+    void distanceWithError_data();
+    void distanceWithError();
     void vpText_data();
     void vpText();
     void faultTypeText_data();
@@ -109,6 +115,67 @@ void tst_Measurement::metresAndFeet()
     const measurement::MetresAndFeet texts = measurement::metresAndFeet(cursorDistance, vp);
     QCOMPARE(texts.metres, metres);
     QCOMPARE(texts.feet, feet);
+}
+
+void tst_Measurement::distanceError_data()
+{
+    // One sample step is unit factor x 2 x Vp; a Vp error E adds E / Vp of
+    // the distance, which is unit factor x cursor distance x E.
+    QTest::addColumn<QString>("unit");
+    QTest::addColumn<double>("cursorDistance");
+    QTest::addColumn<double>("vp");
+    QTest::addColumn<double>("vpError");
+    QTest::addColumn<double>("error");
+    QTest::newRow("metres, one step") << "meters" << 72.0 << 0.62 << 0.0 << 3.72;
+    QTest::newRow("feet, one step") << "feet" << 72.0 << 0.62 << 0.0 << 12.20532;
+    QTest::newRow("metres, Vp to a hundredth") << "meters" << 72.0 << 0.62 << 0.01 << 3.72 + 2.16;
+    QTest::newRow("feet, Vp to a hundredth") << "feet" << 72.0 << 0.62 << 0.01 << 12.20532 + 7.08696;
+    QTest::newRow("second point left of the first") << "meters" << -600.0 << 0.5 << 0.02 << 3.0 + 36.0;
+    QTest::newRow("both at one place") << "meters" << 0.0 << 0.62 << 0.05 << 3.72;
+    QTest::newRow("unknown unit") << "yards" << 72.0 << 0.62 << 0.01 << 0.0;
+}
+
+void tst_Measurement::distanceError()
+{
+    QFETCH(QString, unit);
+    QFETCH(double, cursorDistance);
+    QFETCH(double, vp);
+    QFETCH(double, vpError);
+    QFETCH(double, error);
+    const double found = measurement::distanceError(measurement::unitFactor(unit), cursorDistance, vp, vpError);
+    QVERIFY2(std::abs(found - error) < 1e-9, qPrintable(QStringLiteral("%1, not %2").arg(found).arg(error)));
+}
+
+void tst_Measurement::distanceWithError_data()
+{
+    QTest::addColumn<double>("cursorDistance");
+    QTest::addColumn<double>("vp");
+    QTest::addColumn<double>("vpError");
+    QTest::addColumn<QString>("metres");
+    QTest::addColumn<QString>("feet");
+    QTest::newRow("short sample") << 72.0 << 0.62 << 0.0 << QString::fromUtf8("133.9 m \u00b1 3.7 m")
+                                  << QString::fromUtf8("439.4 ft \u00b1 12.2 ft");
+    QTest::newRow("Vp to a hundredth") << 72.0 << 0.62 << 0.01 << QString::fromUtf8("133.9 m \u00b1 5.9 m")
+                                       << QString::fromUtf8("439.4 ft \u00b1 19.3 ft");
+    QTest::newRow("second cursor left") << -600.0 << 0.5 << 0.02 << QString::fromUtf8("-900.0 m \u00b1 39.0 m")
+                                        << QString::fromUtf8("-2952.9 ft \u00b1 128.0 ft");
+    QTest::newRow("Vp 1, a tenth off") << 100.0 << 1.0 << 0.1 << QString::fromUtf8("300.0 m \u00b1 36.0 m")
+                                       << QString::fromUtf8("984.3 ft \u00b1 118.1 ft");
+}
+
+void tst_Measurement::distanceWithError()
+{
+    QFETCH(double, cursorDistance);
+    QFETCH(double, vp);
+    QFETCH(double, vpError);
+    QFETCH(QString, metres);
+    QFETCH(QString, feet);
+    const measurement::DistanceWithError d = measurement::distanceWithError(cursorDistance, vp, vpError);
+    QCOMPARE(d.metresText(), metres);
+    QCOMPARE(d.feetText(), feet);
+    // The parts are the texts' own figures.
+    QCOMPARE(d.distance.metres + QStringLiteral(" m \u00b1 ") + d.error.metres + QStringLiteral(" m"), metres);
+    QCOMPARE(d.distance.feet + QStringLiteral(" ft \u00b1 ") + d.error.feet + QStringLiteral(" ft"), feet);
 }
 
 void tst_Measurement::vpText_data()
