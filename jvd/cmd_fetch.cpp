@@ -5,6 +5,7 @@
 #include "fetcher.h"
 #include "fetchplan.h"
 #include "fetchprogress.h"
+#include "outputfolder.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -44,7 +45,8 @@ cli::CommandHelp fetchHelp()
               QT_TRANSLATE_NOOP("jvd", "volatile registers: one (3) or a range (1-8)\n"
                                        "at least one of the two; each may be given more than once"), true},
              {{QStringLiteral("o"), QStringLiteral("output")}, QStringLiteral("DIR"),
-              QT_TRANSLATE_NOOP("jvd", "the folder for the files, made if it does not exist")},
+              QT_TRANSLATE_NOOP("jvd", "the folder for the files, made with its parents when the\n"
+                                       "first file is written")},
              {{QStringLiteral("force")}, QString(),
               QT_TRANSLATE_NOOP("jvd", "fetch registers whose files exist again, replacing them")}},
             tr("\n"
@@ -55,8 +57,8 @@ cli::CommandHelp fetchHelp()
                "\n"
                "Exit codes:\n"
                "  0    every register was fetched or skipped\n"
-               "  1    nothing was fetched: DIR cannot be made, or the port cannot be opened\n"
-               "       (with the reason)\n"
+               "  1    nothing was fetched: DIR cannot be made or written, or the port cannot\n"
+               "       be opened (with the reason); both are checked before the first command\n"
                "  2    a wrong option or value, such as a bad range\n"
                "  3    some registers failed, or the run stopped early because the port went away\n"
                "       or a file could not be written\n"
@@ -109,11 +111,6 @@ int runFetch(const QStringList &arguments, QTextStream &out, QTextStream &err, c
 
     const QString folder = parser.value(outputOption);
     const QString shownFolder = QDir::toNativeSeparators(folder);
-    if (!QDir().mkpath(folder) || !QFileInfo(folder).isDir()) {
-        cli::report(tr("cannot make the folder %1").arg(shownFolder), err);
-        return FetchNothingStarted;
-    }
-
     const QList<fetchplan::Slot> wanted = fetchplan::slotsOf(nonVolatile, volatileRegisters);
     QList<fetchplan::Slot> toFetch;
     for (const fetchplan::Slot &slot : wanted) {
@@ -125,6 +122,13 @@ int runFetch(const QStringList &arguments, QTextStream &out, QTextStream &err, c
         cli::report(tr("nothing to fetch: the files of all %1 registers are in %2 (--force fetches them again)")
                         .arg(wanted.size()).arg(shownFolder), err);
         return ExitSuccess;
+    }
+    // Known before the instrument is asked for anything, rather than once a
+    // waveform has come in.
+    const QString folderProblem = outputfolder::problem(folder);
+    if (!folderProblem.isEmpty()) {
+        cli::report(folderProblem, err);
+        return FetchNothingStarted;
     }
 
     const console::InterruptCatcher interruptCatcher;

@@ -28,7 +28,7 @@ public:
     /// Names and opens the port; false with the reason when it cannot be opened.
     bool open(const QString &port, QString *reason);
 
-    /// Fetches every register into `folder`, each as one batch of one register so
+    /// Fetches every register into `folder`, made with the first file, each as one batch of one register so
     /// that each has the link's whole retry budget. Returns when all are done
     /// or the run stopped; stopReason() then says why.
     Stop run(const QList<fetchplan::Slot> &registers, const QString &folder);

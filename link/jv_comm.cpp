@@ -80,7 +80,8 @@ bool jv_Comm::openPort(const QString &name, QString *reason)
     serial->setPortName(name);
     if (serial->open(QIODevice::ReadWrite))
         return true;
-    *reason = porterror::describe(serial->portName(), serial->error(), serial->errorString());
+    // Named as the caller named it: a path stays a path.
+    *reason = porterror::describe(name, serial->error(), serial->errorString());
     return false;
 }
 

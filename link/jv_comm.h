@@ -40,7 +40,8 @@ public:
     void presetPortName(QString name);
 
     /// Closes the port, names it and opens it. False, with the reason in
-    /// `reason` (porterror::describe), when it could not be opened.
+    /// `reason` (porterror::describe, naming the port as `name` does), when
+    /// it could not be opened.
     bool openPort(const QString &name, QString *reason);
     bool portIsOpen() const;
 

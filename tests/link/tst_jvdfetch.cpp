@@ -13,7 +13,6 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QSerialPort>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QtTest>
@@ -343,9 +342,8 @@ void tst_JvdFetch::portGoneForGoodStopsTheRun()
     QCOMPARE(run.code, 3);
     QCOMPARE(entries(archive), QStringList({"nv001.jvd"}));
     QVERIFY2(run.err.contains(QLatin1String("\nNV Slot: 2: Communication Error: 0 (2/4, ")), qPrintable(run.err));
-    // Named as the port itself names its device.
-    const QString tail = QStringLiteral("jvd: the port went away and cannot be opened again: %1: ")
-                             .arg(QSerialPort(port).portName());
+    // Named as the user gave it.
+    const QString tail = QStringLiteral("jvd: the port went away and cannot be opened again: %1: ").arg(port);
     QVERIFY2(run.err.contains(QLatin1Char('\n') + tail), qPrintable(run.err));
     QVERIFY2(run.err.contains(QLatin1String("\njvd: fetched 1, skipped 0, failed 1, not fetched 2\n"
                                             "  NV Slot: 2: Communication Error: 0\n")),
@@ -484,7 +482,8 @@ void tst_JvdFetch::unopenablePort()
     QVERIFY2(run.err.startsWith(QLatin1String("jvd: Unable to Open Serial Port: /nonexistent/ttyJV0: ")),
              qPrintable(run.err));
     QVERIFY2(run.err.count(QLatin1Char('\n')) == 1, qPrintable(run.err));
-    QCOMPARE(entries(archive), QStringList());
+    // The folder comes with the first file.
+    QVERIFY2(!QFileInfo::exists(archive), "the folder was made for a port that cannot be opened");
 }
 
 void tst_JvdFetch::folderCannotBeMade()
@@ -497,7 +496,8 @@ void tst_JvdFetch::folderCannotBeMade()
     const Run run = fetch({"--port", "/nonexistent/ttyJV0", "--vol", "1-8", "-o", archive});
 
     QCOMPARE(run.code, 1);
-    QCOMPARE(run.err, QStringLiteral("jvd: cannot make the folder %1\n").arg(QDir::toNativeSeparators(archive)));
+    QCOMPARE(run.err, QStringLiteral("jvd: cannot make the folder %1: %2 is a file, not a folder\n")
+                          .arg(QDir::toNativeSeparators(archive), QDir::toNativeSeparators(blocker.fileName())));
 }
 
 void tst_JvdFetch::badRange_data()

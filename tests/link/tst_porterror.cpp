@@ -1,51 +1,30 @@
 #include "jv_comm.h"
 #include "modalcatcher.h"
 #include "porterror.h"
+#include "pseudoterminal.h"
+#include "unprivileged.h"
 
 #include <QAction>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
-#include <QStandardPaths>
+#include <QSerialPort>
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <fcntl.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
 const char hintCommand[] = "sudo usermod -aG dialout $USER";
-
-/// The master side of a pseudo-terminal; its slave is a real device node.
-class PseudoTerminal
-{
-public:
-    PseudoTerminal()
-    {
-        master = posix_openpt(O_RDWR | O_NOCTTY);
-        if (master >= 0 && grantpt(master) == 0 && unlockpt(master) == 0)
-            slave = QString::fromLocal8Bit(ptsname(master));
-    }
-    ~PseudoTerminal()
-    {
-        if (master >= 0)
-            ::close(master);
-    }
-    QString slavePath() const { return slave; }
-
-private:
-    int master = -1;
-    QString slave;
-};
+const char inUse[] = "Another program is using the port. Close that program, or wait until it is done, and try again.";
 
 } // namespace
 
 /// Why a port cannot be opened: the text, and the box the link shows for a
-/// port the user picks, for a missing device and for one the user may not open.
+/// port the user picks, for a missing device, one the user may not open and
+/// one another program holds.
 class tst_PortError : public QObject
 {
     Q_OBJECT
@@ -54,14 +33,16 @@ private slots:
     void describe_data();
     void describe();
     void missingPort();
-    void unreadableDevice();
+    void refusedDevice_data();
+    void refusedDevice();
 };
 
 void tst_PortError::describe_data()
 {
+    QTest::addColumn<QString>("port");
     QTest::addColumn<int>("error");
     QTest::addColumn<QString>("errorString");
-    QTest::addColumn<bool>("hint");
+    QTest::addColumn<QString>("advice");   // the second paragraph; empty for none
 
     const bool onLinux =
 #ifdef Q_OS_LINUX
@@ -69,32 +50,47 @@ void tst_PortError::describe_data()
 #else
         false;
 #endif
-    QTest::newRow("permission") << int(QSerialPort::PermissionError) << "Permission denied" << onLinux;
+    // A permission error on a device this account may read and write comes
+    // from another program holding the port; on any other, from the account.
+    const QString dialout = onLinux ? QString::fromLatin1(hintCommand) : QString();
+    const QString held = onLinux ? QString::fromLatin1(inUse) : QString();
+    QTest::newRow("permission, no device to use") << "/nonexistent/ttyJV0" << int(QSerialPort::PermissionError)
+                                                  << "Permission denied" << dialout;
+    QTest::newRow("permission, a list name") << "ttyJV-none" << int(QSerialPort::PermissionError)
+                                             << "Permission denied" << dialout;
     QTest::newRow("port locked by another program")
-        << int(QSerialPort::PermissionError) << "Permission error while locking the device" << onLinux;
-    QTest::newRow("no such device") << int(QSerialPort::DeviceNotFoundError) << "No such file or directory"
-                                    << false;
-    QTest::newRow("resource") << int(QSerialPort::ResourceError) << "Input/output error" << false;
-    QTest::newRow("already open") << int(QSerialPort::OpenError) << "Device is already open" << false;
-    QTest::newRow("unknown") << int(QSerialPort::UnknownError) << "Unknown error" << false;
+        << "/dev/null" << int(QSerialPort::PermissionError) << "Permission error while locking the device" << held;
+    QTest::newRow("port locked, a list name")
+        << "null" << int(QSerialPort::PermissionError) << "Permission error while locking the device" << held;
+    QTest::newRow("device busy") << "/dev/null" << int(QSerialPort::PermissionError) << "Device or resource busy"
+                                 << held;
+    QTest::newRow("no such device") << "ttyUSB0" << int(QSerialPort::DeviceNotFoundError)
+                                    << "No such file or directory" << QString();
+    QTest::newRow("resource") << "/dev/null" << int(QSerialPort::ResourceError) << "Input/output error" << QString();
+    QTest::newRow("already open") << "/dev/null" << int(QSerialPort::OpenError) << "Device is already open"
+                                  << QString();
+    QTest::newRow("unknown") << "ttyUSB0" << int(QSerialPort::UnknownError) << "Unknown error" << QString();
 }
 
 void tst_PortError::describe()
 {
+    QFETCH(QString, port);
     QFETCH(int, error);
     QFETCH(QString, errorString);
-    QFETCH(bool, hint);
+    QFETCH(QString, advice);
 
-    const QString text =
-        porterror::describe(QStringLiteral("ttyUSB0"), QSerialPort::SerialPortError(error), errorString);
+    const QString text = porterror::describe(port, QSerialPort::SerialPortError(error), errorString);
 
     const QStringList paragraphs = text.split(QStringLiteral("\n\n"));
-    QCOMPARE(paragraphs.first(), QStringLiteral("ttyUSB0: ") + errorString);
-    QCOMPARE(paragraphs.size(), hint ? 2 : 1);
-    if (hint) {
-        QVERIFY2(paragraphs.at(1).contains(QLatin1String(hintCommand)), qPrintable(text));
+    QCOMPARE(paragraphs.first(), port + QStringLiteral(": ") + errorString);
+    QCOMPARE(paragraphs.size(), advice.isEmpty() ? 1 : 2);
+    if (advice.isEmpty())
+        return;
+    QVERIFY2(paragraphs.at(1).contains(advice), qPrintable(text));
+    if (advice == QLatin1String(hintCommand))
         QVERIFY2(paragraphs.at(1).contains(QLatin1String("log out and in again")), qPrintable(text));
-    }
+    else
+        QVERIFY2(!text.contains(QLatin1String("dialout")), qPrintable(text));
 }
 
 void tst_PortError::missingPort()
@@ -113,60 +109,59 @@ void tst_PortError::missingPort()
     QVERIFY2(!details.contains(QLatin1String("dialout")), qPrintable(details));
 }
 
-void tst_PortError::unreadableDevice()
+void tst_PortError::refusedDevice_data()
 {
+    QTest::addColumn<int>("mode");          // the device's modes
+    QTest::addColumn<bool>("held");         // another program has the port open
+    QTest::addColumn<QString>("reason");    // the port's own text
+    QTest::addColumn<QString>("advice");
+
+    QTest::newRow("unreadable device") << 0 << false << "Permission denied" << hintCommand;
+    QTest::newRow("held by another program") << 0600 << true << "Permission error while locking the device"
+                                             << inUse;
+}
+
+// The box for a port picked by its path, as a user who is not root picks it:
+// what to do depends on why the device would not open.
+void tst_PortError::refusedDevice()
+{
+    QFETCH(int, mode);
+    QFETCH(bool, held);
+    QFETCH(QString, reason);
+    QFETCH(QString, advice);
     PseudoTerminal pty;
     const QString device = pty.slavePath();
     QVERIFY2(!device.isEmpty(), "no pseudo-terminal");
-    QVERIFY2(::chmod(QFile::encodeName(device).constData(), 0) == 0, "cannot take the modes off the device");
+    const QByteArray deviceName = QFile::encodeName(device);
+    const uid_t user = unprivileged::user();
+    QVERIFY2(::chown(deviceName.constData(), user, user) == 0 && ::chmod(deviceName.constData(), mode_t(mode)) == 0,
+             "cannot set the device's owner and modes");
+    // This process holds the port as another program would, lock file and all.
+    QSerialPort holder(device);
+    if (held)
+        QVERIFY2(holder.open(QIODevice::ReadWrite), qPrintable(holder.errorString()));
 
-    QProcess opener;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     // The error text comes from the C library, in the locale's language.
     env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
-    if (::geteuid() == 0) {
-        // Root opens any device whatever its modes, so the port is picked by
-        // "nobody", from a copy of the helper it can reach wherever the build is.
-        const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
-        QVERIFY2(!setpriv.isEmpty(), "setpriv (util-linux) is needed to drop root");
-        const QString copy = folder.filePath(QStringLiteral("portopener"));
-        QVERIFY(QFile::copy(QStringLiteral(PORTOPENER_BINARY), copy));
-        const auto readExec = QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup
-                              | QFile::ReadOther | QFile::ExeOther;
-        QVERIFY(QFile::setPermissions(folder.path(), readExec | QFile::WriteOwner));
-        QVERIFY(QFile::setPermissions(copy, readExec));
-        // The settings and runtime folders and a sanitizer's suppression file
-        // belong to root and may be out of nobody's reach.
-        env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
-        env.remove(QStringLiteral("XDG_CONFIG_HOME"));
-        env.remove(QStringLiteral("LSAN_OPTIONS"));
-        env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
-        env.insert(QStringLiteral("HOME"), folder.path());
-        opener.setProgram(setpriv);
-        opener.setArguments({QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
-                             QStringLiteral("--clear-groups"), QStringLiteral("--"), copy, device});
-    } else {
-        opener.setProgram(QStringLiteral(PORTOPENER_BINARY));
-        opener.setArguments({device});
-    }
-    opener.setProcessEnvironment(env);
-    opener.start();
-    QVERIFY2(opener.waitForFinished(30000), "the helper did not finish");
-    const QString errors = QString::fromLocal8Bit(opener.readAllStandardError());
-    QVERIFY2(opener.exitStatus() == QProcess::NormalExit && opener.exitCode() == 0, qPrintable(errors));
+    const unprivileged::Outcome opener =
+        unprivileged::run(QStringLiteral(PORTOPENER_BINARY), {device}, env, folder.path());
+    QVERIFY2(opener.trouble.isEmpty(), qPrintable(opener.trouble));
+    QVERIFY2(opener.code == 0, opener.err.constData());
 
-    const QJsonObject box = QJsonDocument::fromJson(opener.readAllStandardOutput()).object();
+    const QJsonObject box = QJsonDocument::fromJson(opener.out).object();
     QCOMPARE(box.value(QStringLiteral("boxes")).toInt(), 1);
     QCOMPARE(box.value(QStringLiteral("text")).toString(), QStringLiteral("Unable to Open Serial Port"));
     const QString details = box.value(QStringLiteral("informativeText")).toString();
-    // The port carries its name without "/dev/", as the port list shows it.
-    const QString name = device.mid(int(qstrlen("/dev/")));
-    QVERIFY2(details.startsWith(name + QStringLiteral(": Permission denied")), qPrintable(details));
+    // The port carries the name it was picked by.
+    QVERIFY2(details.startsWith(device + QStringLiteral(": ") + reason), qPrintable(details));
 #ifdef Q_OS_LINUX
-    QVERIFY2(details.contains(QLatin1String(hintCommand)), qPrintable(details));
+    QVERIFY2(details.contains(advice), qPrintable(details));
+    QVERIFY2(details.contains(QLatin1String(hintCommand)) != details.contains(QLatin1String(inUse)),
+             qPrintable(details));
 #endif
 }
 

@@ -1,0 +1,38 @@
+#ifndef UNPRIVILEGED_H
+#define UNPRIVILEGED_H
+
+#include <QByteArray>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+
+#include <sys/types.h>
+
+/// Running a program as the user a permission case is about: this process's
+/// own, or "nobody" when this process is root, who may open and write
+/// anything whatever its modes.
+namespace unprivileged {
+
+/// The user id such a program runs as.
+uid_t user();
+
+struct Outcome
+{
+    QString trouble;   ///< why the program could not be run; empty when it ran and ended
+    int code = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+/// Runs `program` with `arguments` and `environment` as user() until it
+/// ends. As root it runs through setpriv from a copy in `copyFolder`, which
+/// is opened to everyone for reading and entering, as the build folder may
+/// be out of nobody's reach; nobody also gets `copyFolder` as its home, a
+/// runtime folder of its own in it, and no settings folder or sanitizer
+/// suppressions of root's.
+Outcome run(const QString &program, const QStringList &arguments, QProcessEnvironment environment,
+            const QString &copyFolder);
+
+} // namespace unprivileged
+
+#endif
