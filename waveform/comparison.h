@@ -1,0 +1,84 @@
+#ifndef COMPARISON_H
+#define COMPARISON_H
+
+#include "reflections.h"
+
+#include <QString>
+#include <QVector>
+
+/// Comparing today's trace of a cable with one stored when it was good. The
+/// two are aligned on their launch pulses, in time and in size, so a launch a
+/// sample or two later or a weaker battery is no change; then the reflections
+/// of both are matched, and the difference of the aligned traces is searched
+/// for its largest deviation.
+namespace comparison {
+
+enum class Change {
+    Unchanged,   ///< on both, within the tolerance of each other
+    Moved,       ///< on both, further apart than the tolerance
+    New,         ///< only on the current trace
+    Gone         ///< only on the baseline
+};
+
+/// One reflection of either trace, and what became of it.
+struct Reflection
+{
+    Change change = Change::Unchanged;
+    reflections::Polarity polarity = reflections::Polarity::Up;
+    int baselineSample = -1;    ///< where it starts on the baseline, in its samples; -1 when new
+    int currentSample = -1;     ///< where it starts on the current trace, in its samples; -1 when gone
+    double baselineSize = 0.0;  ///< against the baseline's launch pulse; 0 when new
+    double currentSize = 0.0;   ///< against the current launch pulse; 0 when gone
+};
+
+/// The sample of the difference that lies furthest from zero.
+struct Deviation
+{
+    int sample = -1;            ///< in the current trace's samples; -1 when there was nothing to search
+    double counts = 0.0;        ///< current minus aligned baseline there, signed
+    double deviations = 0.0;    ///< |counts| in standard deviations of the difference's noise
+};
+
+struct Result
+{
+    /// False when either trace has no launch pulse to align on; then
+    /// nothing else is filled in.
+    bool aligned = false;
+    int baselineLaunch = -1;    ///< where each launch pulse starts, in its own samples
+    int currentLaunch = -1;
+    double gain = 1.0;          ///< the current launch pulse's height over the baseline's
+    int tolerance = 0;          ///< in samples, as used
+
+    /// Every reflection of either trace beyond its launch pulse, in the order
+    /// they lie along the cable.
+    QVector<Reflection> reflections;
+
+    /// The baseline moved and scaled onto the current trace: sample k is the
+    /// baseline's sample k - (currentLaunch - baselineLaunch), its departure
+    /// from its own resting level times the gain, standing on the current
+    /// trace's resting level. NaN where the baseline has no such sample.
+    QVector<double> alignedBaseline;
+    /// Current minus aligned baseline, sample by sample; NaN where the
+    /// aligned baseline is.
+    QVector<double> difference;
+    double noise = 0.0;         ///< standard deviation of the difference's noise, in counts
+    Deviation largest;          ///< searched from the end of the launch pulse on
+
+    /// Whether any reflection moved, is new or is gone.
+    bool changed() const;
+};
+
+/// The tolerance a trace's launch pulse suggests: its width at half its
+/// height, in samples, at least 1. 0 when the trace has no launch pulse.
+int defaultTolerance(const QVector<quint16> &samples);
+
+/// Compares `current` with `baseline`. A negative tolerance takes
+/// defaultTolerance(baseline).
+Result compare(const QVector<quint16> &baseline, const QVector<quint16> &current, int tolerance = -1);
+
+/// "unchanged", "moved", "new" or "gone".
+QString changeName(Change change);
+
+} // namespace comparison
+
+#endif
