@@ -2,6 +2,7 @@
 #include "checkedwriter.h"
 #include "cli.h"
 #include "commands.h"
+#include "comparison.h"
 #include "jvdfile.h"
 #include "measurement.h"
 #include "reportpage.h"
@@ -24,16 +25,25 @@ QString tr(const char *text)
 
 cli::CommandHelp reportHelp()
 {
-    return {QStringLiteral("jvd report FILE... -o OUT [--title T] [--cursors A,B] [--vp V] [--vp-error E]"),
+    return {QStringLiteral("jvd report FILE... -o OUT [--title T] [--cursors A,B] [--vp V] [--vp-error E] "
+                           "[--reference BASELINE]"),
             tr("Draws one page for reading: the waveforms overlaid in the window's colours (red,\n"
                "blue, green, black, cyan, magenta, dark yellow, then gray) with a legend of\n"
                "their file names, the two cursor lines, the title and under the plot the\n"
-               "readouts: the distance between the cursors in metres and feet with its worst-case\n"
-               "error (one sample step, more with --vp-error), the Vp, the fault type and the\n"
-               "date. Cursors, Vp, fault type and title are the first\n"
-               "file's unless given. A file that cannot be read is named on standard error and\n"
-               "left out; the others still make the page (exit code 1). OUT is only replaced\n"
-               "by a complete new page. At most 8 files, as the window holds 8 waveforms.\n"),
+               "readouts: the distance between the cursors in metres and feet with its\n"
+               "worst-case error (one sample step, more with --vp-error), the Vp, the fault type\n"
+               "and the date. Cursors, Vp, fault type and title are the first file's unless\n"
+               "given. A file that cannot be read is named on standard error and left out; the\n"
+               "others still make the page (exit code 1). OUT is only replaced by a complete\n"
+               "new page. At most 8 files, as the window holds 8 waveforms.\n"
+               "\n"
+               "With --reference, the page compares the first file with a trace stored when the\n"
+               "cable was good, as jvd compare does: the baseline is drawn gray and dashed under\n"
+               "the traces, moved and scaled onto the first file's launch pulse; a smaller plot\n"
+               "under the traces shows the difference, the first file minus the baseline; and\n"
+               "under the readouts stands the comparison's table. Only the first file is\n"
+               "compared; the others are drawn as they are. A baseline that cannot be read, or\n"
+               "a baseline or first file without a launch pulse, writes no page (exit code 1).\n"),
             {{{QStringLiteral("o"), QStringLiteral("output")}, QStringLiteral("OUT"),
               QT_TRANSLATE_NOOP("jvd", "the page: OUT ending in .pdf gives an A4 landscape PDF\n"
                                        "(vector lines, real text), .png a 2338 x 1654 image")},
@@ -44,7 +54,10 @@ cli::CommandHelp reportHelp()
                                        "file's stored ones; none beyond the last sample")},
              {{QStringLiteral("vp")}, QStringLiteral("V"),
               QT_TRANSLATE_NOOP("jvd", "the Vp (0.01 to 1) instead of the first file's stored one")},
-             cli::vpErrorOption()},
+             cli::vpErrorOption(),
+             {{QStringLiteral("reference")}, QStringLiteral("BASELINE"),
+              QT_TRANSLATE_NOOP("jvd", "a waveform file stored when the cable was good, to compare\n"
+                                       "the first file with")}},
             QString()};
 }
 
@@ -64,6 +77,7 @@ int cmdReport(const QStringList &arguments, QTextStream &out, QTextStream &err)
     const QString titleOption = QStringLiteral("title");
     const QString cursorsOption = QStringLiteral("cursors");
     const QString vpOption = QStringLiteral("vp");
+    const QString referenceOption = QStringLiteral("reference");
     const cli::CommandHelp usage = reportHelp();
     if (const auto stop = cli::parse(parser, arguments, usage, out, err))
         return *stop;
@@ -98,6 +112,11 @@ int cmdReport(const QStringList &arguments, QTextStream &out, QTextStream &err)
 
     int status = ExitSuccess;
     reportpage::Content content;
+    cli::Waveform baseline;
+    if (parser.isSet(referenceOption) && !cli::loadWaveform(parser.value(referenceOption), &baseline, err)) {
+        cli::report(tr("%1 not written: the baseline cannot be read").arg(QDir::toNativeSeparators(output)), err);
+        return ExitFileError;
+    }
     QVector<QColor> colours;
     for (const QString &path : files) {
         cli::Waveform waveform;
@@ -134,6 +153,18 @@ int cmdReport(const QStringList &arguments, QTextStream &out, QTextStream &err)
         if (cursor1 > last || cursor2 > last)
             return cli::usageError(usage, tr("--cursors %1: a cursor stands beyond the last sample, %2")
                                               .arg(parser.value(cursorsOption)).arg(last), err);
+    }
+    if (parser.isSet(referenceOption)) {
+        reportpage::Reference reference{QFileInfo(baseline.path).fileName(),
+                                        comparison::compare(baseline.record.samples,
+                                                            content.traces.first().samples)};
+        if (!reference.comparison.aligned) {
+            cli::report(tr("%1 not written: no launch pulse to align the baseline and %2 on")
+                            .arg(QDir::toNativeSeparators(output), content.traces.first().name),
+                        err);
+            return ExitFileError;
+        }
+        content.reference = reference;
     }
     content.cursor1 = cursor1;
     content.cursor2 = cursor2;

@@ -12,6 +12,7 @@
 #include <qcustomplot.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace reportpage {
 
@@ -30,6 +31,11 @@ constexpr double gap = 12.0;
 const QColor cursorColor(255, 140, 0);
 constexpr double cursorWidth = 2.0;
 constexpr double traceWidth = 1.5;
+// Lighter than the gray of a ninth file and dashed, so the baseline never
+// passes for a trace.
+const QColor baselineColor(150, 150, 150);
+// The difference plot takes this share of the height the traces' plot has.
+constexpr double differenceShare = 0.4;
 
 QFont font(double points, bool bold = false)
 {
@@ -75,8 +81,26 @@ void setUpPlot(QCustomPlot &plot, const Content &content)
     }
 
     int length = 0;
-    quint16 lowest = 65535;
-    quint16 highest = 0;
+    double lowest = 65535;
+    double highest = 0;
+    // First, so the traces are drawn over it.
+    if (content.reference) {
+        const QVector<double> &aligned = content.reference->comparison.alignedBaseline;
+        QCPGraph *graph = plot.addGraph();
+        graph->setName(tr("baseline: %1").arg(content.reference->name));
+        graph->setPen(QPen(baselineColor, traceWidth, Qt::DashLine));
+        graph->setAntialiased(true);
+        QVector<double> keys;
+        for (int k = 0; k < aligned.size(); ++k)
+            keys.append(k);
+        graph->setData(keys, aligned, true);
+        for (const double value : aligned) {
+            if (!std::isnan(value)) {
+                lowest = std::min(lowest, value);
+                highest = std::max(highest, value);
+            }
+        }
+    }
     for (const Trace &trace : content.traces) {
         QCPGraph *graph = plot.addGraph();
         graph->setName(trace.name);
@@ -91,8 +115,8 @@ void setUpPlot(QCustomPlot &plot, const Content &content)
         length = std::max(length, int(trace.samples.size()));
         if (!trace.samples.isEmpty()) {
             const auto [low, high] = std::minmax_element(trace.samples.begin(), trace.samples.end());
-            lowest = std::min(lowest, *low);
-            highest = std::max(highest, *high);
+            lowest = std::min(lowest, double(*low));
+            highest = std::max(highest, double(*high));
         }
     }
     plot.xAxis->setRange(0, std::max(length - 1, 1));
@@ -121,6 +145,54 @@ void setUpPlot(QCustomPlot &plot, const Content &content)
     plot.legend->setVisible(true);
     plot.legend->setFont(font(9));
     plot.axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignRight | Qt::AlignTop);
+}
+
+/// The difference of the first trace and the aligned baseline, in a smaller
+/// plot under the traces' one, its samples lined up with theirs.
+void addDifferencePlot(QCustomPlot &plot, const Content &content)
+{
+    const comparison::Result &compared = content.reference->comparison;
+    auto *rect = new QCPAxisRect(&plot);
+    plot.plotLayout()->addElement(1, 0, rect);
+    plot.plotLayout()->setRowStretchFactors({1.0, differenceShare});
+    auto *edges = new QCPMarginGroup(&plot);
+    plot.axisRect()->setMarginGroup(QCP::msLeft | QCP::msRight, edges);
+    rect->setMarginGroup(QCP::msLeft | QCP::msRight, edges);
+    QCPAxis *x = rect->axis(QCPAxis::atBottom);
+    QCPAxis *y = rect->axis(QCPAxis::atLeft);
+    x->setLabel(tr("sample"));
+    y->setLabel(tr("current \u2212 baseline"));
+    for (QCPAxis *axis : {x, y}) {
+        axis->setLabelFont(font(10));
+        axis->setTickLabelFont(font(9));
+    }
+    y->setLabelFont(font(9));
+    y->ticker()->setTickCount(4);
+    x->setRange(plot.xAxis->range());
+
+    auto *zero = new QCPItemStraightLine(&plot);
+    zero->setClipAxisRect(rect);
+    zero->point1->setAxes(x, y);
+    zero->point2->setAxes(x, y);
+    zero->point1->setCoords(0.0, 0.0);
+    zero->point2->setCoords(1.0, 0.0);
+    zero->setPen(QPen(QColor(200, 200, 200), 1.0));
+
+    QCPGraph *graph = plot.addGraph(x, y);
+    graph->removeFromLegend();
+    graph->setPen(QPen(content.traces.first().color, traceWidth));
+    graph->setAntialiased(true);
+    QVector<double> keys;
+    double furthest = 0.0;
+    for (int k = 0; k < compared.difference.size(); ++k) {
+        keys.append(k);
+        if (!std::isnan(compared.difference[k]))
+            furthest = std::max(furthest, std::abs(compared.difference[k]));
+    }
+    graph->setData(keys, compared.difference, true);
+    // Noise alone fills a band around the middle, never the whole height.
+    const double reach = std::max(furthest, 6.0 * compared.noise) * 1.1;
+    y->setRange(-reach, reach);
 }
 
 QFont labelFont() { return font(9); }
@@ -161,6 +233,53 @@ void paintReadouts(QPainter &painter, const QRectF &area, const Content &content
     }
 }
 
+QFont tableFont(bool bold = false) { return font(9, bold); }
+
+/// The table's lines: heading, column names, a row for each reflection and
+/// the difference's line.
+double tableHeight(QPainter &painter, const Table &table)
+{
+    if (table.heading.isEmpty())
+        return 0.0;
+    const double line = QFontMetricsF(tableFont(), painter.device()).lineSpacing();
+    return 8.0 + line * (table.rows.size() + 2);
+}
+
+void paintTable(QPainter &painter, const QRectF &area, const Table &table)
+{
+    const QFontMetricsF plain(tableFont(), painter.device());
+    const QFontMetricsF bold(tableFont(true), painter.device());
+    const double line = plain.lineSpacing();
+    constexpr double columnGap = 18.0;
+    QVector<double> widths;
+    for (const QStringList &row : table.rows) {
+        for (int c = 0; c < row.size(); ++c) {
+            if (widths.size() <= c)
+                widths.append(0.0);
+            widths[c] = std::max(widths[c], bold.horizontalAdvance(row[c]));
+        }
+    }
+    double y = area.top() + 8.0 + plain.ascent();
+    painter.setPen(Qt::black);
+    painter.setFont(tableFont(true));
+    painter.drawText(QPointF(area.left(), y), table.heading);
+    for (int r = 0; r < table.rows.size(); ++r) {
+        y += line;
+        // The first row names the columns.
+        painter.setFont(tableFont(r == 0));
+        painter.setPen(r == 0 ? QColor(90, 90, 90) : QColor(Qt::black));
+        double x = area.left();
+        for (int c = 0; c < table.rows[r].size(); ++c) {
+            painter.drawText(QPointF(x, y), table.rows[r][c]);
+            x += widths[c] + columnGap;
+        }
+    }
+    y += line;
+    painter.setFont(tableFont());
+    painter.setPen(Qt::black);
+    painter.drawText(QPointF(area.left(), y), table.difference);
+}
+
 } // namespace
 
 QSizeF pageSize()
@@ -185,6 +304,23 @@ QVector<QPair<QString, QString>> readouts(const Content &content)
     };
 }
 
+Table compareTable(const Content &content)
+{
+    Table table;
+    if (!content.reference || content.traces.isEmpty())
+        return table;
+    const comparison::Result &compared = content.reference->comparison;
+    table.heading = tr("Compared with the baseline %1: %2")
+                        .arg(content.reference->name, comparison::verdictText(compared));
+    table.rows.append({tr("Reflection"), tr("Polarity"), tr("Samples"), tr("Distance (m)"), tr("Distance (ft)"),
+                       tr("Size")});
+    for (const comparison::Row &row : comparison::rows(compared, content.vp, content.vpError))
+        table.rows.append({row.change, row.polarity, row.samples, row.metres, row.feet, row.size});
+    table.difference = tr("Difference, %1 \u2212 baseline: %2")
+                           .arg(content.traces.first().name, comparison::differenceText(compared));
+    return table;
+}
+
 void paint(QCPPainter &painter, const Content &content)
 {
     const QSizeF page = pageSize();
@@ -197,19 +333,24 @@ void paint(QCPPainter &painter, const Content &content)
                                                  content.title);
     painter.drawText(inside, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, content.title);
 
-    const double readoutTop = inside.bottom() - readoutHeight(painter) - 6.0;
+    const Table table = compareTable(content);
+    const double tableTop = inside.bottom() - tableHeight(painter, table);
+    const double readoutTop = tableTop - readoutHeight(painter) - 6.0;
     const QRectF plotArea(inside.left(), titleBox.bottom() + gap, inside.width(),
                           readoutTop - gap - (titleBox.bottom() + gap));
 
     QCustomPlot plot;
     setUpPlot(plot, content);
+    if (content.reference && !content.traces.isEmpty())
+        addDifferencePlot(plot, content);
     painter.save();
     painter.translate(plotArea.topLeft());
     plot.toPainter(&painter, int(plotArea.width()), int(plotArea.height()));
     painter.restore();
 
-    paintReadouts(painter, QRectF(inside.left(), readoutTop, inside.width(), inside.bottom() - readoutTop),
-                  content);
+    paintReadouts(painter, QRectF(inside.left(), readoutTop, inside.width(), tableTop - readoutTop), content);
+    if (!table.heading.isEmpty())
+        paintTable(painter, QRectF(inside.left(), tableTop, inside.width(), inside.bottom() - tableTop), table);
 }
 
 QByteArray pdf(const Content &content)

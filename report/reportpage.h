@@ -1,6 +1,8 @@
 #ifndef REPORTPAGE_H
 #define REPORTPAGE_H
 
+#include "comparison.h"
+
 #include <QByteArray>
 #include <QColor>
 #include <QDate>
@@ -9,11 +11,15 @@
 #include <QString>
 #include <QVector>
 
+#include <optional>
+
 class QCPPainter;
 
 /// A one-page report for reading: the traces overlaid with their names, the
 /// two cursor lines, the title and under the plot the measurement readouts.
-/// Painted without a window, so it can be made from the command line.
+/// With a baseline, also the baseline under the traces, a smaller plot of the
+/// difference and the comparison's table under the readouts. Painted without
+/// a window, so it can be made from the command line.
 namespace reportpage {
 
 struct Trace
@@ -21,6 +27,13 @@ struct Trace
     QString name;                 ///< shown in the legend
     QVector<quint16> samples;     ///< sample k drawn at x = k
     QColor color;
+};
+
+/// A trace stored when the cable was good, compared with the first trace.
+struct Reference
+{
+    QString name;                   ///< the baseline's file name
+    comparison::Result comparison;  ///< of the first trace against it; aligned
 };
 
 struct Content
@@ -33,6 +46,11 @@ struct Content
     double vpError = 0.0;         ///< how far the Vp may be off; widens the distance's error
     QString faultType;            ///< as the panel words it; empty when none was stored
     QDate date;
+    /// When set: the baseline drawn grey and dashed under the traces, moved
+    /// and scaled onto the first one; the difference of the first trace and
+    /// the baseline in a smaller plot under the traces; the comparison's
+    /// table under the readouts.
+    std::optional<Reference> reference;
 };
 
 /// The page's size in pixels of 96 to the inch: A4 landscape.
@@ -43,6 +61,17 @@ QSizeF pageSize();
 /// "0.62 ± 0.01" with a Vp error), {"Fault type", "Short"},
 /// {"Cursors", "samples 8 and 44"}, {"Date", "2026-12-16"}.
 QVector<QPair<QString, QString>> readouts(const Content &content);
+
+/// The comparison's table under the readouts: a heading line, a row for
+/// each reflection ({change, polarity, samples, metres, feet, size}, the first
+/// row the column names) and the difference's line. Empty without a baseline.
+struct Table
+{
+    QString heading;                ///< "Compared with good.jvd: changed: 1 moved, 0 new, 0 gone"
+    QVector<QStringList> rows;
+    QString difference;             ///< "Difference: largest at sample ..."
+};
+Table compareTable(const Content &content);
 
 /// Paints the page onto a painter whose units are pixels of 96 to the inch,
 /// the page's top left corner at the origin.

@@ -1,5 +1,9 @@
 #include "comparison.h"
 
+#include "measurement.h"
+
+#include <QCoreApplication>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -13,6 +17,15 @@ namespace {
 constexpr double movedSizeFactor = 2.0;
 // The launch pulse has ended where it has fallen to this share of its height.
 constexpr double launchEndShare = 0.1;
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("comparison", text);
+}
+
+const QString arrow = QStringLiteral(" \u2192 ");
+
+QString sizeText(double size) { return QString::number(size, 'f', 2); }
 
 QVector<double> toDouble(const QVector<quint16> &samples)
 {
@@ -218,6 +231,66 @@ QString changeName(Change change)
         return QStringLiteral("gone");
     }
     return QString();
+}
+
+QVector<Row> rows(const Result &result, double vp, double vpError)
+{
+    const auto distance = [&](int launch, int sample) {
+        return measurement::distanceWithError(measurement::cursorDistance(launch, sample), vp, vpError);
+    };
+    QVector<Row> list;
+    for (const Reflection &r : result.reflections) {
+        Row row;
+        row.change = changeName(r.change);
+        row.polarity = r.polarity == reflections::Polarity::Up ? QStringLiteral("up") : QStringLiteral("down");
+        const bool onBaseline = r.baselineSample >= 0;
+        const bool onCurrent = r.currentSample >= 0;
+        const measurement::DistanceWithError before =
+            onBaseline ? distance(result.baselineLaunch, r.baselineSample) : measurement::DistanceWithError();
+        const measurement::DistanceWithError after =
+            onCurrent ? distance(result.currentLaunch, r.currentSample) : measurement::DistanceWithError();
+        if (onBaseline && onCurrent) {
+            row.samples = QString::number(r.baselineSample) + arrow + QString::number(r.currentSample);
+            row.size = sizeText(r.baselineSize) + arrow + sizeText(r.currentSize);
+            row.metres = after.metresText();
+            row.feet = after.feetText();
+            if (r.change == Change::Moved) {
+                row.metres = before.metresText() + arrow + row.metres;
+                row.feet = before.feetText() + arrow + row.feet;
+            }
+        } else {
+            const measurement::DistanceWithError &at = onCurrent ? after : before;
+            row.samples = QString::number(onCurrent ? r.currentSample : r.baselineSample);
+            row.size = sizeText(onCurrent ? r.currentSize : r.baselineSize);
+            row.metres = at.metresText();
+            row.feet = at.feetText();
+        }
+        list.append(row);
+    }
+    return list;
+}
+
+QString differenceText(const Result &result)
+{
+    if (result.largest.sample < 0)
+        return tr("none past the launch pulse");
+    return tr("largest at sample %1, %2 counts, %3 noise deviations (noise %4 counts)")
+        .arg(result.largest.sample)
+        .arg(QString::number(result.largest.counts, 'f', 0), QString::number(result.largest.deviations, 'f', 1),
+             QString::number(result.noise, 'f', 1));
+}
+
+QString verdictText(const Result &result)
+{
+    if (!result.changed())
+        return tr("unchanged");
+    int moved = 0, added = 0, gone = 0;
+    for (const Reflection &r : result.reflections) {
+        moved += r.change == Change::Moved;
+        added += r.change == Change::New;
+        gone += r.change == Change::Gone;
+    }
+    return tr("changed: %1 moved, %2 new, %3 gone").arg(moved).arg(added).arg(gone);
 }
 
 } // namespace comparison

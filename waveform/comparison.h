@@ -79,6 +79,30 @@ Result compare(const QVector<quint16> &baseline, const QVector<quint16> &current
 /// "unchanged", "moved", "new" or "gone".
 QString changeName(Change change);
 
+/// One reflection of a comparison in words, as jvd compare prints it and the
+/// report's table shows it. Distances are from each trace's own launch pulse,
+/// with their worst-case error.
+struct Row
+{
+    QString change;     ///< changeName()
+    QString polarity;   ///< "up" or "down"
+    QString samples;    ///< "112 → 120" when on both traces, else the one sample
+    QString metres;     ///< "418.1 m ± 4.0 m → 450.2 m ± 4.0 m" when moved, else where it is (or was)
+    QString feet;       ///< likewise, in feet
+    QString size;       ///< against the launch pulse: "0.74 → 0.70", or the one size
+};
+
+/// The rows of every reflection of the result, in its order, with the
+/// distances at a Vp known to within vpError.
+QVector<Row> rows(const Result &result, double vp, double vpError);
+
+/// The difference's largest deviation in words: "largest at sample 203, -612
+/// counts, 5.6 noise deviations (noise 152.0 counts)".
+QString differenceText(const Result &result);
+
+/// "unchanged", or "changed: 1 moved, 0 new, 1 gone".
+QString verdictText(const Result &result);
+
 } // namespace comparison
 
 #endif

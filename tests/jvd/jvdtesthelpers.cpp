@@ -2,6 +2,7 @@
 
 #include "testfiles.h"
 
+#include <QProcess>
 #include <QTextStream>
 
 namespace jvdtest {
@@ -17,6 +18,19 @@ Result run(Command command, const QStringList &arguments)
     return result;
 }
 
+Result runProgram(const QString &program, const QStringList &arguments)
+{
+    Result result;
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
+        return result;
+    result.code = process.exitCode();
+    result.out = QString::fromUtf8(process.readAllStandardOutput());
+    result.err = QString::fromUtf8(process.readAllStandardError());
+    return result;
+}
+
 QVector<int> plainSamples(const QString &path)
 {
     QVector<int> bytes;
@@ -29,6 +43,18 @@ QVector<int> plainSamples(const QString &path)
     for (int k = 0; 8 + 2 * k < bytes.size(); ++k)
         samples.append(256 * bytes.at(7 + 2 * k) + bytes.at(8 + 2 * k));
     return samples;
+}
+
+bool writeWithSamples(const QString &source, const QVector<int> &samples, const QString &path)
+{
+    QList<QByteArray> lines = testfiles::readAll(source).split('\n');
+    if (lines.size() < 1024 || samples.size() > 508)
+        return false;
+    for (int k = 0; k < samples.size(); ++k) {
+        lines[7 + 2 * k] = QByteArray::number(samples[k] / 256);
+        lines[8 + 2 * k] = QByteArray::number(samples[k] % 256);
+    }
+    return testfiles::writeBytes(path, lines.join('\n'));
 }
 
 } // namespace jvdtest

@@ -23,9 +23,18 @@ struct Result
 /// Runs a command function on its words, collecting both streams.
 Result run(Command command, const QStringList &arguments);
 
+/// Runs a program as its own process, collecting both streams; code -1 when
+/// it did not finish normally within a minute.
+Result runProgram(const QString &program, const QStringList &arguments);
+
 /// The 508 samples of a clean waveform file (one number per line, title
 /// line last), read straight from its lines.
 QVector<int> plainSamples(const QString &path);
+
+/// Writes a copy of a clean waveform file with its record's samples
+/// replaced; header, cursors, the rest of the acquisition and the title stay.
+/// False when the source is not such a file or the copy cannot be written.
+bool writeWithSamples(const QString &source, const QVector<int> &samples, const QString &path);
 
 } // namespace jvdtest
 

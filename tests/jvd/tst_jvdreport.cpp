@@ -25,6 +25,8 @@ using jvdtest::run;
 namespace {
 
 const QColor cursorColour(255, 140, 0);
+// The baseline's gray, lighter than a ninth file's.
+const QColor baselineColour(150, 150, 150);
 constexpr int renderDpi = 100;
 constexpr int lastSample = 507;
 
@@ -54,9 +56,12 @@ struct VerticalLine
     int bottom = 0;
 };
 
-/// Every vertical cursor-coloured line taller than a third of the page.
-QVector<VerticalLine> cursorLines(const QImage &page)
+/// Every vertical cursor-coloured line taller than a third of the page, or
+/// than `shortest` rows when given.
+QVector<VerticalLine> cursorLines(const QImage &page, int shortest = -1)
 {
+    if (shortest < 0)
+        shortest = page.height() / 3;
     QVector<VerticalLine> lines;
     int runStart = -1;
     VerticalLine line;
@@ -71,7 +76,7 @@ QVector<VerticalLine> cursorLines(const QImage &page)
                 }
             }
         }
-        if (count > page.height() / 3) {
+        if (count > shortest) {
             if (runStart < 0) {
                 runStart = x;
                 line.top = top;
@@ -201,10 +206,52 @@ QStringList linesAbovePlot(const QString &pdf)
 }
 
 /// The report's text squeezed to single spaces, so words are found whatever
-/// layout pdftotext gives them.
+/// layout pdftotext gives them, its ligatures ("\ufb02") as plain letters.
 QString pageText(const QString &pdf)
 {
-    return pdfpage::text(pdf).simplified();
+    return pdfpage::text(pdf).normalized(QString::NormalizationForm_KC).simplified();
+}
+
+/// The good sample with its far end 20 samples further out, from sample 300
+/// on: a cable that grew since its baseline was stored.
+QString longerCable(const QString &folder)
+{
+    const QString source = samplefiles::path(QStringLiteral("good-1450m.jvd"));
+    const QVector<int> samples = jvdtest::plainSamples(source);
+    QVector<int> moved = samples;
+    for (int k = 320; k < moved.size(); ++k)
+        moved[k] = samples[k - 20];
+    const QString path = QDir(folder).filePath(QStringLiteral("longer.jvd"));
+    return jvdtest::writeWithSamples(source, moved, path) ? path : QString();
+}
+
+/// How many pixels of a colour the columns of the samples from `first` to
+/// `last` hold between the rows `top` and `bottom`.
+int countIn(const QImage &page, const Scale &scale, double first, double last, int top, int bottom,
+            const QColor &colour)
+{
+    int count = 0;
+    for (int x = int(scale.x(first)); x <= int(scale.x(last)); ++x) {
+        for (int y = top; y <= bottom; ++y)
+            count += isColour(page.pixel(x, y), colour, 25) ? 1 : 0;
+    }
+    return count;
+}
+
+/// The rows a colour spans in the columns of the samples from `first` to
+/// `last`, below the row `top`; 0 when it is not there.
+int spanBelow(const QImage &page, const Scale &scale, double first, double last, int top, const QColor &colour)
+{
+    int high = page.height(), low = -1;
+    for (int x = int(scale.x(first)); x <= int(scale.x(last)); ++x) {
+        for (int y = top; y < page.height(); ++y) {
+            if (isColour(page.pixel(x, y), colour, 25)) {
+                high = std::min(high, y);
+                low = std::max(low, y);
+            }
+        }
+    }
+    return low < 0 ? 0 : low - high + 1;
 }
 
 } // namespace
@@ -233,11 +280,17 @@ private slots:
     void cutShortKeepsOldFile();
     void unwritableFolder();
     void withoutDisplay();
+    void referenceText();
+    void referencePicture();
+    void referenceRefused_data();
+    void referenceRefused();
 
 private:
     /// Makes a report and reads its first page back as a picture.
     QImage picture(const QStringList &arguments, const QString &name);
-    Scale scaleFor(const QStringList &files, const QString &extension);
+    /// Where samples fall on a page of these files, its cursor lines at
+    /// least `shortest` rows tall (default: a third of the page).
+    Scale scaleFor(const QStringList &files, const QString &extension, int shortest = -1);
 
     std::unique_ptr<QTemporaryDir> dir;
 };
@@ -272,12 +325,12 @@ QImage tst_JvdReport::picture(const QStringList &arguments, const QString &name)
     return pdfpage::render(out, renderDpi);
 }
 
-Scale tst_JvdReport::scaleFor(const QStringList &files, const QString &extension)
+Scale tst_JvdReport::scaleFor(const QStringList &files, const QString &extension, int shortest)
 {
     Scale scale;
     const QImage page = picture(files + QStringList{QStringLiteral("--cursors"), QStringLiteral("50,450")},
                                 QStringLiteral("scale.") + extension);
-    const QVector<VerticalLine> lines = cursorLines(page);
+    const QVector<VerticalLine> lines = cursorLines(page, shortest);
     if (lines.size() != 2) {
         qWarning() << "the page with cursors at 50 and 450 shows" << lines.size() << "cursor lines";
         return scale;
@@ -532,6 +585,8 @@ void tst_JvdReport::wrongUsage_data()
                                                       QStringLiteral("-o")} << "report.pdf";
     QTest::newRow("vp error not a number") << QStringList{file, QStringLiteral("--vp-error=small"),
                                                           QStringLiteral("-o")} << "report.pdf";
+    QTest::newRow("reference without its file") << QStringList{file, QStringLiteral("-o"), QStringLiteral("x.pdf"),
+                                                               QStringLiteral("--reference")} << "";
 }
 
 void tst_JvdReport::wrongUsage()
@@ -649,6 +704,124 @@ void tst_JvdReport::withoutDisplay()
     const QImage page(out);
     QCOMPARE(page.size(), QSize(2338, 1654));
     QVERIFY(countColour(page.convertToFormat(QImage::Format_RGB32), Qt::red) > 500);
+}
+
+// The page reads the comparison's table: its heading, the column names, a
+// row for the moved far end with its distances and errors, the difference.
+void tst_JvdReport::referenceText()
+{
+    const QString longer = longerCable(dir->path());
+    QVERIFY(!longer.isEmpty());
+    const QString out = dir->filePath(QStringLiteral("reference.pdf"));
+    const jvdtest::Result r = run(cmdReport, {QStringLiteral("report"), QStringLiteral("--reference"),
+                                              sample("good-1450m.jvd"), longer, QStringLiteral("-o"), out});
+    QCOMPARE(r.err, QString());
+    QCOMPARE(r.code, 0);
+    QFile::copy(out, QStringLiteral(JORVEL_ARTIFACTS_DIR "/report-reference.pdf"));
+    const QString text = pageText(out);
+    const QStringList wanted = {
+        QStringLiteral("Compared with the baseline good-1450m.jvd: changed: 1 moved, 0 new, 0 gone"),
+        QStringLiteral("Reflection Polarity Samples Distance (m) Distance (ft)"),
+        QString::fromUtf8("Difference, longer.jvd \u2212 baseline: largest at sample "),
+        QString::fromUtf8("current \u2212 baseline"),
+        QStringLiteral("baseline: good-1450m.jvd"),
+    };
+    for (const QString &words : wanted)
+        QVERIFY2(text.contains(words), qPrintable(QStringLiteral("'%1' not in: %2").arg(words, text)));
+    // The far end from sample 374 to 394, 20 samples of 3.96 m further, at the
+    // first file's Vp 0.66; its onset may fall a sample either side.
+    const QRegularExpression moved(QString::fromUtf8(
+        "moved up 374 \u2192 39([345]) 1449\\.4 m \u00b1 4\\.0 m \u2192 (\\d+\\.\\d) m \u00b1 4\\.0 m "
+        "4755\\.4 ft \u00b1 13\\.0 ft \u2192 (\\d+\\.\\d) ft \u00b1 13\\.0 ft"));
+    const QRegularExpressionMatch m = moved.match(text);
+    QVERIFY2(m.hasMatch(), qPrintable(text));
+    const int gap = 390 + m.captured(1).toInt() - 8;
+    QCOMPARE(m.captured(2), QString::number(3.0 * 2 * gap * 0.66, 'f', 1));
+    QCOMPARE(m.captured(3), QString::number(9.843 * 2 * gap * 0.66, 'f', 1));
+
+    // Without --reference, none of it.
+    const QString plain = dir->filePath(QStringLiteral("plain.pdf"));
+    QCOMPARE(run(cmdReport, {QStringLiteral("report"), longer, QStringLiteral("-o"), plain}).code, 0);
+    for (const QString &words : wanted)
+        QVERIFY2(!pageText(plain).contains(words), qPrintable(words));
+}
+
+// The baseline shows gray and dashed where it leaves the trace, and the
+// difference is drawn in the first file's red in a plot of its own under
+// the traces, far off its middle only where the far end moved.
+void tst_JvdReport::referencePicture()
+{
+    const QString longer = longerCable(dir->path());
+    QVERIFY(!longer.isEmpty());
+    const QStringList files = {longer, QStringLiteral("--reference"), sample("good-1450m.jvd")};
+    // The traces' plot leaves room for the difference: its cursor lines are
+    // shorter, and the legend cuts the right one.
+    const Scale scale = scaleFor(files, QStringLiteral("png"), 1654 / 5);
+    QVERIFY2(scale.x450 - scale.x50 > 1000, "cursor lines at 50 and 450 not found far enough apart");
+    const QImage page = picture(files, QStringLiteral("reference.png"));
+    QVERIFY(!page.isNull());
+    const QImage plain = picture({longer}, QStringLiteral("no-reference.png"));
+    QVERIFY(!plain.isNull());
+
+    // Below the legend, at the top of the plot.
+    const int underLegend = scale.top + (scale.bottom - scale.top) / 4;
+
+    // The baseline's far end, from sample 374 to 390 where the trace is still
+    // flat: gray there only with --reference.
+    const int gray = countIn(page, scale, 375, 390, underLegend, scale.bottom, baselineColour);
+    QVERIFY2(gray > 100, qPrintable(QString::number(gray)));
+    QCOMPARE(countIn(plain, scale, 375, 390, underLegend, scale.bottom, baselineColour), 0);
+
+    // Under the trace's own far end (samples 398 to 412) the baseline's tail
+    // runs nearly level: dashed, so some columns hold gray and some none.
+    int withGray = 0, without = 0;
+    for (int x = int(scale.x(398)); x <= int(scale.x(412)); ++x) {
+        bool found = false;
+        for (int y = underLegend; y <= scale.bottom; ++y)
+            found = found || isColour(page.pixel(x, y), baselineColour, 25);
+        (found ? withGray : without) += 1;
+    }
+    QVERIFY2(withGray > 10 && without > 3, qPrintable(QStringLiteral("%1 columns with gray, %2 without")
+                                                          .arg(withGray).arg(without)));
+
+    // Red below the traces' plot only with --reference: the difference.
+    const int below = scale.bottom + 60;
+    QVERIFY2(spanBelow(page, scale, 100, 300, below, Qt::red) > 0, "no difference plot");
+    const Scale plainScale = scaleFor({longer}, QStringLiteral("png"));
+    QVERIFY(plainScale.bottom > plainScale.top);
+    QCOMPARE(spanBelow(plain, plainScale, 0, lastSample, plainScale.bottom + 60, Qt::red), 0);
+    // Where the far end left and arrived it swings far; elsewhere it stays
+    // in the band of the noise.
+    const int quiet = spanBelow(page, scale, 100, 300, below, Qt::red);
+    const int left = spanBelow(page, scale, 375, 385, below, Qt::red);
+    QVERIFY2(left > 4 * quiet, qPrintable(QStringLiteral("%1 rows against %2").arg(left).arg(quiet)));
+}
+
+void tst_JvdReport::referenceRefused_data()
+{
+    QTest::addColumn<QByteArray>("baseline");   // the baseline file's bytes; null: no file
+    QTest::addColumn<QString>("reason");
+    fixtures::Record flat = fixtures::flat(30000);
+    QTest::newRow("missing") << QByteArray() << "baseline cannot be read";
+    QTest::newRow("not a waveform") << QByteArray("a note\n") << "baseline cannot be read";
+    QTest::newRow("no launch pulse") << fixtures::recordText(flat) + "\n<Title>flat" << "no launch pulse";
+}
+
+// The comparison is what was asked for: without it no page is written.
+void tst_JvdReport::referenceRefused()
+{
+    QFETCH(QByteArray, baseline);
+    QFETCH(QString, reason);
+    const QString path = dir->filePath(QStringLiteral("baseline.jvd"));
+    if (!baseline.isNull())
+        QVERIFY(testfiles::writeBytes(path, baseline));
+    const QString out = dir->filePath(QStringLiteral("refused.pdf"));
+    const jvdtest::Result r = run(cmdReport, {QStringLiteral("report"), sample("good-1450m.jvd"),
+                                              QStringLiteral("--reference"), path, QStringLiteral("-o"), out});
+    QCOMPARE(r.code, 1);
+    QCOMPARE(r.out, QString());
+    QVERIFY2(r.err.contains(QDir::toNativeSeparators(out)) && r.err.contains(reason), qPrintable(r.err));
+    QVERIFY(!QFile::exists(out));
 }
 
 QTEST_MAIN(tst_JvdReport)
