@@ -30,7 +30,7 @@ head -n 30 "$sample" > "$out/jvdfile/no-title"
 printf '2\n148\n<Title>first\n7\n\n<Title>Kabel Süd <Title>Ø 4 mm²' > "$out/jvdfile/two-titles"
 
 # Command-line values of jvd: lengths in every accepted form and a few that
-# are refused, a cursor pair, a Vp.
+# are refused, a cursor pair, a Vp, a Vp error and tolerances.
 a="$out/arguments"
 printf '100m' > "$a/metres"
 printf '328ft' > "$a/feet"
@@ -43,3 +43,6 @@ printf '133,9m' > "$a/decimal-comma"
 printf '8,44' > "$a/cursor-pair"
 printf ' -3 , 12.5 ' > "$a/cursor-pair-spaced"
 printf '0.62' > "$a/vp"
+printf '0.01' > "$a/vp-error"
+printf ' +12 ' > "$a/tolerance"
+printf '507' > "$a/tolerance-largest"

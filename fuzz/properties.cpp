@@ -287,6 +287,57 @@ QString checkVp(const QString &text)
     return QString();
 }
 
+QString checkVpError(const QString &text)
+{
+    double vpError = -1.0;
+    QString error;
+    if (!parseVpError(text, &vpError, &error)) {
+        if (error.isEmpty() || vpError != -1.0)
+            return QStringLiteral("refused Vp error %1 gave no reason or set a result").arg(excerpt(text.toUtf8()));
+        return QString();
+    }
+    if (!error.isEmpty() || !(vpError >= 0.0 && vpError <= 1.0))
+        return QStringLiteral("Vp error %1 accepted as %2").arg(excerpt(text.toUtf8()), plain(vpError));
+    double back = -1.0;
+    if (!parseVpError(plain(vpError), &back, nullptr) || back != vpError)
+        return QStringLiteral("Vp error %1 reads back as %2").arg(plain(vpError), plain(back));
+    // Every Vp is also a Vp error; the two read a number alike.
+    double vp = -1.0;
+    if (parseVp(text, &vp, nullptr) && vp != vpError)
+        return QStringLiteral("%1 reads as Vp %2 but as Vp error %3").arg(excerpt(text.toUtf8()), plain(vp), plain(vpError));
+    return QString();
+}
+
+/// A tolerance is a whole number of samples: digits, a plus sign at most,
+/// spaces around them.
+QString checkTolerance(const QString &text)
+{
+    constexpr int largest = recordcodec::sampleCount - 1;
+    int samples = -1;
+    QString error;
+    if (!parseTolerance(text, largest, &samples, &error)) {
+        if (error.isEmpty() || samples != -1)
+            return QStringLiteral("refused tolerance %1 gave no reason or set a result").arg(excerpt(text.toUtf8()));
+        return QString();
+    }
+    if (!error.isEmpty() || samples < 0 || samples > largest)
+        return QStringLiteral("tolerance %1 accepted as %2").arg(excerpt(text.toUtf8())).arg(samples);
+    QString digits = text.trimmed();
+    if (digits.startsWith(QLatin1Char('+')))
+        digits.remove(0, 1);
+    for (const QChar c : qAsConst(digits)) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return QStringLiteral("tolerance %1 accepted with %2 in it").arg(excerpt(text.toUtf8())).arg(c);
+    }
+    int back = -1;
+    if (digits.toInt() != samples || !parseTolerance(QString::number(samples), largest, &back, nullptr) || back != samples)
+        return QStringLiteral("tolerance %1 read as %2").arg(excerpt(text.toUtf8())).arg(samples);
+    // One more than the largest is refused.
+    if (parseTolerance(QString::number(largest + 1), largest, &back, nullptr))
+        return QStringLiteral("tolerance past the largest accepted");
+    return QString();
+}
+
 /// Record text holds a waveform when 1024 numbers stand before the first byte
 /// that is neither a digit nor a separator: counted here as the separators
 /// before that byte, and a last number when it runs to the very end.
@@ -381,7 +432,7 @@ QString checkJvdFile(const QByteArray &bytes)
 QString checkArguments(const QByteArray &input)
 {
     const QString text = QString::fromUtf8(input);
-    for (const auto check : {checkLength, checkCursorPair, checkVp}) {
+    for (const auto check : {checkLength, checkCursorPair, checkVp, checkVpError, checkTolerance}) {
         const QString failure = check(text);
         if (!failure.isEmpty())
             return failure;

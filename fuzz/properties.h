@@ -25,7 +25,8 @@ QString checkReply(const QByteArray &reply);
 QString checkJvdFile(const QByteArray &bytes);
 
 /// The values jvd reads from its command line: a length with its unit, a
-/// cursor pair and a Vp, from the input taken as UTF-8.
+/// cursor pair, a Vp, a Vp error and a tolerance in samples, from the input
+/// taken as UTF-8.
 QString checkArguments(const QByteArray &input);
 
 /// The fuzz targets by name: "recordtext", "reply", "jvdfile", "arguments".
