@@ -14,8 +14,20 @@ constexpr double quietShare = 0.05;     // nor one this small against the pulse
 constexpr int pulseWidening = 2;        // samples either side of those kept out of the baseline too
 constexpr double detectionLevel = 6.0;  // a pulse must reach this far and rise this much from its col
 constexpr double ridingShare = 0.25;    // a bump rising less than this share of its height rides on another pulse
-constexpr double smallestSize = 0.01;   // of the launch pulse; below it, ripples of its ringing are as large
 constexpr double launchStartShare = 0.1; // the launch pulse leaves at its first sample above this share
+constexpr double launchShare = 0.5;     // of the strongest upward pulse: the first this large is the launch
+
+constexpr double loneLevel = 3.5;       // a sample this far from the middle of its neighbours and itself stands alone
+constexpr double matchedLevel = 5.0;    // of the correlated trace's own noise, for a pulse to count there
+constexpr double aloneLevel = 4.0;      // and without its largest sample's share
+constexpr int sameSamples = 3;          // peaks this close, of one polarity, are one pulse
+constexpr double shapeEndShare = 0.05;  // the launch pulse's shape ends where it has fallen to this share
+constexpr double tailFitShare = 0.4;    // its decay is taken from its samples above this share
+constexpr int longestShape = 24;        // samples
+constexpr double ringingShare = 0.03;   // of the launch: its ringing where the pulse ends
+constexpr double echoingSize = 0.1;     // of the launch: a reflection this strong comes back as an echo
+constexpr double echoShare = 0.5;       // an echo is at most this share of the reflection it repeats
+constexpr int echoSamples = 3;          // and arrives within this many samples of twice its delay
 
 constexpr int baselineHalfWindow = 40;  // of the running median that first finds the pulses
 constexpr double baselineWidth = 20.0;  // samples, the spread of the line fit's weights
@@ -61,7 +73,10 @@ QVector<double> runningMedian(const QVector<double> &trace)
 /// A straight line through the unmasked samples around each point, by least
 /// squares weighted with a bell of the baseline's width: near samples count
 /// most, and across a gap left by a pulse the samples on both sides carry the
-/// line over it without a jump.
+/// line over it without a jump. Past the last quiet sample of the record (or
+/// before the first) the line is carried on over a gap with no samples on its
+/// far side; the bell widens by the gap there, as a slope taken from a few
+/// samples would throw the line off by their noise times the gap.
 QVector<double> quietLine(const QVector<double> &trace, const QVector<bool> &masked)
 {
     const int n = trace.size();
@@ -78,9 +93,15 @@ QVector<double> quietLine(const QVector<double> &trace, const QVector<bool> &mas
         weightAt[d] = std::exp(-0.5 * (double(d) / baselineWidth) * (double(d) / baselineWidth));
     QVector<double> result(n);
     for (int k = 0; k < n; ++k) {
+        const int gap = std::max({0, k - quiet.last(), quiet.first() - k});
+        const double width = baselineWidth + gap;
+        const auto weight = [&](int j) {
+            const double d = std::abs(j - k);
+            return gap == 0 ? weightAt[int(d)] : std::exp(-0.5 * (d / width) * (d / width));
+        };
         double sum = 0.0, sumX = 0.0, sumY = 0.0;
         for (const int j : qAsConst(quiet)) {
-            const double w = weightAt[std::abs(j - k)];
+            const double w = weight(j);
             sum += w;
             sumX += w * (j - k);
             sumY += w * trace[j];
@@ -89,7 +110,7 @@ QVector<double> quietLine(const QVector<double> &trace, const QVector<bool> &mas
         const double meanY = sumY / sum;
         double spreadXX = 0.0, spreadXY = 0.0;
         for (const int j : qAsConst(quiet)) {
-            const double w = weightAt[std::abs(j - k)];
+            const double w = weight(j);
             spreadXX += w * (j - k - meanX) * (j - k - meanX);
             spreadXY += w * (j - k - meanX) * (trace[j] - meanY);
         }
@@ -245,6 +266,276 @@ int launchStart(const QVector<double> &z, int previousPeak, int peak, double foo
     return k;
 }
 
+/// A single sample is never a pulse: every pulse the cable sends back spans
+/// several samples, as the launch pulse does. A sample further than `level`
+/// from the middle one of itself and its two neighbours stands alone, and
+/// that middle value takes its place; every other sample stays as it is.
+QVector<double> withoutSpikes(const QVector<double> &x, double level)
+{
+    const int n = x.size();
+    if (n < 3)
+        return x;
+    const auto middle = [](double a, double b, double c) { return std::max(std::min(a, b), std::min(std::max(a, b), c)); };
+    QVector<double> result = x;
+    for (int k = 0; k < n; ++k) {
+        // Past each end the record goes on as its last two samples point.
+        const double before = k > 0 ? x[k - 1] : 2.0 * x[1] - x[2];
+        const double after = k + 1 < n ? x[k + 1] : 2.0 * x[n - 2] - x[n - 3];
+        const double m = middle(before, x[k], after);
+        if (std::abs(x[k] - m) > level)
+            result[k] = m;
+    }
+    return result;
+}
+
+/// The sample of the raw trace that is the pulse's extreme, next to where
+/// the despiked trace has it.
+int rawPeak(const QVector<double> &residual, double sign, int peak)
+{
+    int best = peak;
+    for (int k = std::max(0, peak - 1); k <= std::min(int(residual.size()) - 1, peak + 1); ++k) {
+        if (sign * residual[k] > sign * residual[best])
+            best = k;
+    }
+    return best;
+}
+
+/// Whether the despiked trace still has a crest next to `peak` that reaches
+/// `level` and rises half of it from its col: a pulse keeps one, a spike
+/// alone or on another pulse's slope does not.
+bool keepsCrest(const QVector<double> &z, int peak, double level)
+{
+    const int n = z.size();
+    for (int k = std::max(0, peak - 1); k <= std::min(n - 1, peak + 1); ++k) {
+        if (z[k] >= level && (k == 0 || z[k] >= z[k - 1]) && (k + 1 == n || z[k] >= z[k + 1])
+            && prominence(z, k) >= 0.5 * level)
+            return true;
+    }
+    return false;
+}
+
+/// Pulses that stand out of the trace by `level` both from the baseline and
+/// from the col that parts them from higher ground, and keep a crest of that
+/// height once spikes are taken out.
+QVector<Pulse> standingPulses(const QVector<double> &residual, const QVector<double> &smooth, double level)
+{
+    const int n = residual.size();
+    QVector<Pulse> pulses;
+    for (const double sign : {1.0, -1.0}) {
+        QVector<double> z(n);
+        QVector<double> despiked(n);
+        for (int k = 0; k < n; ++k) {
+            z[k] = sign * residual[k];
+            despiked[k] = sign * smooth[k];
+        }
+        for (const int peak : peaksAbove(z, level)) {
+            const double rises = prominence(z, peak);
+            if (rises >= level && rises >= ridingShare * z[peak] && keepsCrest(despiked, peak, level))
+                pulses.append({peak, sign});
+        }
+    }
+    std::sort(pulses.begin(), pulses.end(), [](const Pulse &a, const Pulse &b) { return a.peak < b.peak; });
+    return pulses;
+}
+
+struct Found
+{
+    QVector<Event> events;
+    int launch = -1;
+};
+
+/// Each pulse as an event, its amplitude and onset measured on the raw trace
+/// from the level it rises from since the pulse before it, and which of them
+/// is the launch.
+Found eventsOf(const QVector<Pulse> &pulses, const QVector<double> &residual, double noise)
+{
+    const int n = residual.size();
+    Found found;
+    int previousPeak = -1;
+    for (const Pulse &pulse : pulses) {
+        QVector<double> z(n);
+        for (int k = 0; k < n; ++k)
+            z[k] = pulse.sign * residual[k];
+        const int first = std::max(0, previousPeak);
+        const double lowest = *std::min_element(z.begin() + first, z.begin() + pulse.peak + 1);
+        const double foot = std::max(0.0, lowest);
+
+        Event event;
+        event.peakSample = pulse.peak;
+        event.polarity = pulse.sign > 0 ? Polarity::Up : Polarity::Down;
+        event.amplitude = z[pulse.peak] - foot;
+        event.sample = reflectionStart(z, previousPeak, pulse.peak, foot, noise);
+        found.events.append(event);
+        previousPeak = pulse.peak;
+    }
+    // An open close to the instrument sends back nearly all of the pulse, and
+    // a wider copy may show a higher sample than the launch itself; the
+    // launch is the first upward pulse at least half as high as the highest.
+    double strongest = 0.0;
+    for (const Event &event : qAsConst(found.events)) {
+        if (event.polarity == Polarity::Up)
+            strongest = std::max(strongest, event.amplitude);
+    }
+    for (int i = 0; i < found.events.size() && found.launch < 0; ++i) {
+        if (found.events[i].polarity == Polarity::Up && found.events[i].amplitude >= launchShare * strongest)
+            found.launch = i;
+    }
+    if (found.launch >= 0) {
+        Event &launch = found.events[found.launch];
+        const int previousPeak = found.launch > 0 ? found.events[found.launch - 1].peakSample : -1;
+        const double foot = residual[launch.peakSample] - launch.amplitude;
+        launch.sample = launchStart(residual, previousPeak, launch.peakSample, foot, noise);
+    }
+    return found;
+}
+
+/// Where the launch pulse ends: the first sample after its extreme where it
+/// has fallen to a small share of its height.
+int launchEnd(const QVector<double> &x, const Event &launch)
+{
+    const double height = x[launch.peakSample];
+    int end = launch.peakSample + 1;
+    while (end < x.size() && end - launch.sample < longestShape && x[end] > shapeEndShare * height)
+        ++end;
+    return end;
+}
+
+/// The launch pulse's tail past its end, carried on from its own decay: an
+/// exponential through its upper part from its extreme on, before the
+/// ringing of the front end, which sets in as it falls, bends it. Nothing
+/// when the pulse does not decay.
+QVector<double> launchTail(const QVector<double> &x, const Event &launch, int end)
+{
+    const int n = x.size();
+    double sum = 0.0, sumK = 0.0, sumL = 0.0, sumKK = 0.0, sumKL = 0.0;
+    for (int k = launch.peakSample; k < end && x[k] >= tailFitShare * x[launch.peakSample]; ++k) {
+        const double l = std::log(x[k]);
+        sum += 1.0;
+        sumK += k;
+        sumL += l;
+        sumKK += k * k;
+        sumKL += k * l;
+    }
+    QVector<double> tail(n, 0.0);
+    const double spread = sum * sumKK - sumK * sumK;
+    if (sum <= 0.0 || spread <= 0.0)
+        return tail;
+    const double slope = (sum * sumKL - sumK * sumL) / spread;
+    if (slope >= 0.0)
+        return tail;
+    const double intercept = (sumL - slope * sumK) / sum;
+    for (int k = end; k < n; ++k)
+        tail[k] = std::exp(intercept + slope * k);
+    return tail;
+}
+
+/// The launch pulse as the trace shows it, from its first sample to its
+/// end, scaled to unit energy: what every reflection is a weaker, wider copy
+/// of.
+QVector<double> launchShape(const QVector<double> &x, const Event &launch, int end)
+{
+    QVector<double> shape = x.mid(launch.sample, end - launch.sample);
+    double energy = 0.0;
+    for (const double v : qAsConst(shape))
+        energy += v * v;
+    for (double &v : shape)
+        v /= std::sqrt(energy);
+    return shape;
+}
+
+/// The trace correlated with the pulse shape: at each sample, how much of a
+/// pulse starting there the trace holds. Past the end of the record the
+/// trace counts as zero.
+QVector<double> correlate(const QVector<double> &x, const QVector<double> &shape)
+{
+    const int n = x.size();
+    QVector<double> result(n, 0.0);
+    for (int k = 0; k < n; ++k) {
+        for (int j = 0; j < shape.size() && k + j < n; ++j)
+            result[k] += shape[j] * x[k + j];
+    }
+    return result;
+}
+
+/// Standard deviation of the correlated trace from `from` on, where the shape
+/// at each sample covers no pulse of the trace; of all of it from `from` when
+/// too little is quiet.
+double matchedSpread(const QVector<double> &matched, const QVector<bool> &pulse, int from, int width)
+{
+    QVector<double> quiet;
+    QVector<double> all;
+    for (int k = std::max(0, from); k < matched.size(); ++k) {
+        all.append(matched[k]);
+        bool clear = true;
+        for (int j = k; j < std::min(int(matched.size()), k + width) && clear; ++j)
+            clear = !pulse[j];
+        if (clear)
+            quiet.append(matched[k]);
+    }
+    return madSigma(quiet.size() >= fewestQuiet ? quiet : all);
+}
+
+/// Pulses the correlated trace shows after the launch, each standing `level`
+/// out of it and from its col, and still `alone` with the one sample that
+/// adds most to it put level with its neighbours: a pulse's evidence is
+/// spread over its width, a spike's lies in one sample. Each is placed at the
+/// extreme of the despiked trace within the shape's width from where the
+/// correlation peaks.
+QVector<Pulse> matchedPulses(const QVector<double> &matched, const QVector<double> &residual,
+                             const QVector<double> &shape, const QVector<double> &smooth, double level, double alone,
+                             int launchPeak)
+{
+    const int n = matched.size();
+    const int width = shape.size();
+    QVector<Pulse> pulses;
+    for (const double sign : {1.0, -1.0}) {
+        QVector<double> z(n);
+        for (int k = 0; k < n; ++k)
+            z[k] = sign * matched[k];
+        for (const int at : peaksAbove(z, level)) {
+            if (at <= launchPeak)
+                continue;
+            const double rises = prominence(z, at);
+            if (rises < level || rises < ridingShare * z[at])
+                continue;
+            double most = 0.0;
+            for (int j = at; j < std::min(n, at + width); ++j) {
+                const double between = 0.5 * (residual[std::max(0, j - 1)] + residual[std::min(n - 1, j + 1)]);
+                most = std::max(most, sign * shape[j - at] * (residual[j] - between));
+            }
+            if (z[at] - most < alone)
+                continue;
+            int peak = at;
+            for (int k = at; k < std::min(n, at + width); ++k) {
+                if (sign * smooth[k] > sign * smooth[peak])
+                    peak = k;
+            }
+            if (sign * smooth[peak] > 0.0)
+                pulses.append({rawPeak(residual, sign, peak), sign});
+        }
+    }
+    return pulses;
+}
+
+/// A strong reflection goes back out from the instrument end and returns at
+/// twice its delay, weaker. Such an event is marked as the echo of the first.
+void markEchoes(QVector<Event> &events)
+{
+    if (events.isEmpty())
+        return;
+    const int launch = events.first().sample;
+    for (int i = 1; i < events.size(); ++i) {
+        for (int j = 1; j < i; ++j) {
+            const Event &first = events[j];
+            if (first.echoOf < 0 && first.size >= echoingSize && events[i].size <= echoShare * first.size
+                && std::abs(2 * (first.sample - launch) - (events[i].sample - launch)) <= echoSamples) {
+                events[i].echoOf = j;
+                break;
+            }
+        }
+    }
+}
+
 } // namespace
 
 double estimateNoise(const QVector<double> &trace)
@@ -289,57 +580,59 @@ QVector<Event> findEvents(const QVector<quint16> &samples)
     for (int k = 0; k < n; ++k)
         residual[k] = trace[k] - baseline[k];
 
-    const double level = detectionLevel * noise;
-    QVector<Pulse> pulses;
-    for (const double sign : {1.0, -1.0}) {
-        QVector<double> z(n);
-        for (int k = 0; k < n; ++k)
-            z[k] = sign * residual[k];
-        for (const int peak : peaksAbove(z, level)) {
-            const double rises = prominence(z, peak);
-            if (rises >= level && rises >= ridingShare * z[peak])
-                pulses.append({peak, sign});
-        }
-    }
-    std::sort(pulses.begin(), pulses.end(),
-              [](const Pulse &a, const Pulse &b) { return a.peak < b.peak; });
+    // The launch pulse, among the pulses that stand well out of the noise.
+    const double spikeLevel = loneLevel * noise;
+    const Found first = eventsOf(
+        standingPulses(residual, withoutSpikes(residual, spikeLevel), detectionLevel * noise), residual, noise);
+    if (first.launch < 0)
+        return {};
+    const Event &launch = first.events[first.launch];
 
-    QVector<Event> events;
-    int launch = -1;
-    int previousPeak = -1;
-    for (const Pulse &pulse : qAsConst(pulses)) {
-        QVector<double> z(n);
-        for (int k = 0; k < n; ++k)
-            z[k] = pulse.sign * residual[k];
-        const int first = std::max(0, previousPeak);
-        const double lowest = *std::min_element(z.begin() + first, z.begin() + pulse.peak + 1);
-        const double foot = std::max(0.0, lowest);
+    // Close to the launch its decay is still falling; a reflection there
+    // rides on it. Taking the decay off leaves the reflection on the level.
+    const int end = launchEnd(residual, launch);
+    const QVector<double> tail = launchTail(residual, launch, end);
+    for (int k = end; k < n; ++k)
+        residual[k] -= tail[k];
+    const QVector<double> smooth = withoutSpikes(residual, spikeLevel);
 
-        Event event;
-        event.peakSample = pulse.peak;
-        event.polarity = pulse.sign > 0 ? Polarity::Up : Polarity::Down;
-        event.amplitude = z[pulse.peak] - foot;
-        event.sample = reflectionStart(z, previousPeak, pulse.peak, foot, noise);
-        if (event.polarity == Polarity::Up
-            && (launch < 0 || event.amplitude > events[launch].amplitude)) {
-            launch = events.size();
-            event.sample = launchStart(z, previousPeak, pulse.peak, foot, noise);
-        }
-        events.append(event);
-        previousPeak = pulse.peak;
+    // Pulses that stand well out of the noise on their own; two close
+    // together stay two.
+    QVector<Pulse> pulses = standingPulses(residual, smooth, detectionLevel * noise);
+
+    // Weaker ones show in the trace correlated with its own launch pulse.
+    const QVector<double> pulseShape = launchShape(residual, launch, end);
+    const int width = pulseShape.size();
+    const QVector<double> matched = correlate(residual, pulseShape);
+    const QVector<bool> pulse = pulseMask(smooth, QVector<double>(n, 0.0), pulseLevel * noise);
+    // Whole counts: as the trace's noise, never below one.
+    const double matchedNoise = std::max(matchedSpread(matched, pulse, launch.peakSample + width, width), 1.0);
+    for (const Pulse &candidate : matchedPulses(matched, residual, pulseShape, smooth, matchedLevel * matchedNoise,
+                                                aloneLevel * matchedNoise, launch.peakSample)) {
+        const bool known = std::any_of(pulses.cbegin(), pulses.cend(), [&](const Pulse &p) {
+            return p.sign == candidate.sign && std::abs(p.peak - candidate.peak) <= sameSamples;
+        });
+        if (!known)
+            pulses.append(candidate);
     }
-    if (launch < 0)
+    std::sort(pulses.begin(), pulses.end(), [](const Pulse &a, const Pulse &b) { return a.peak < b.peak; });
+    const Found all = eventsOf(pulses, residual, noise);
+    if (all.launch < 0)
         return {};
 
-    // Nothing comes back before the pulse has left.
-    events = events.mid(launch);
+    // Nothing comes back before the pulse has left. As it settles, its
+    // ringing is as large as a small reflection at first and fades within a
+    // few half widths of it.
+    QVector<Event> events = all.events.mid(all.launch);
     const double launchAmplitude = events.first().amplitude;
     QVector<Event> result;
     for (Event event : qAsConst(events)) {
         event.size = event.amplitude / launchAmplitude;
-        if (event.size >= smallestSize)
+        const double ringing = ringingShare * std::exp(-2.0 * (event.peakSample - end) / width);
+        if (result.isEmpty() || event.size >= ringing)
             result.append(event);
     }
+    markEchoes(result);
     return result;
 }
 

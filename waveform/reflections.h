@@ -20,6 +20,7 @@ struct Event
     Polarity polarity = Polarity::Up;
     double amplitude = 0; ///< counts from the level it rises from to its extreme, always positive
     double size = 0;      ///< amplitude relative to the launch pulse's
+    int echoOf = -1;      ///< index of the earlier event this one echoes, -1 when it is a reflection of its own
 };
 
 /// Standard deviation of the noise: the spread (median absolute deviation) of
@@ -31,10 +32,20 @@ double estimateNoise(const QVector<double> &trace);
 /// the quiet samples around each point, pulses and their tails left out.
 QVector<double> estimateBaseline(const QVector<double> &trace, double noise);
 
-/// The launch pulse (the strongest upward pulse, size 1) followed by every
-/// later reflection in the order of their samples. Empty when the trace has
-/// no launch pulse, as a flat record has none. A pulse's own decay and ringing
-/// are not reflections; two reflections a few samples apart are two.
+/// The launch pulse (the first upward pulse at least half as high as the
+/// highest, size 1) followed by every later reflection in the order of their
+/// samples.
+/// Empty when the trace has no launch pulse, as a flat record has none.
+///
+/// Reflections are found twice over: those that stand well out of the noise
+/// on their own, and weaker ones in the trace correlated with its own launch
+/// pulse, of which every reflection is a smaller, wider copy; there the
+/// correlation must stand out of its own noise. Onsets, amplitudes and sizes
+/// are read off the trace itself, on the leading edge. A single-sample spike
+/// is never a reflection, nor are a pulse's own decay and ringing; two
+/// reflections a few samples apart are two. A weaker event at twice the delay
+/// of a strong reflection is that reflection's echo from the instrument end,
+/// and says so in `echoOf`.
 QVector<Event> findEvents(const QVector<quint16> &samples);
 
 } // namespace reflections

@@ -2,7 +2,9 @@
 #include "measurement.h"
 #include "recordcodec.h"
 #include "reflections.h"
+#include "rng.h"
 #include "samplefiles.h"
+#include "traceshape.h"
 
 #include <QDir>
 #include <QProcess>
@@ -18,9 +20,8 @@ using reflections::Polarity;
 
 namespace {
 
-constexpr double pi = 3.14159265358979323846;
-constexpr int recordLength = 508;
-constexpr int launchSample = 8;
+constexpr int recordLength = traceshape::kRecordSamples;
+constexpr int launchSample = traceshape::kLaunchSample;
 
 /// A reflection to put into a synthetic trace. Like a pulse on a real cable it
 /// comes back weaker and smeared the further it travelled.
@@ -30,49 +31,6 @@ struct Echo
     double amplitude;   ///< before the cable's loss; negative for a short
     double metres;      ///< how far it travelled, for loss and smearing
 };
-
-/// Fixed-seed generator, the same numbers on every machine.
-class Noise
-{
-public:
-    explicit Noise(quint64 seed) : state(seed) {}
-
-    double gauss()
-    {
-        double u1 = uniform();
-        const double u2 = uniform();
-        if (u1 < 1e-12)
-            u1 = 1e-12;
-        return std::sqrt(-2.0 * std::log(u1)) * std::cos(2.0 * pi * u2);
-    }
-
-private:
-    double uniform() { return double(next() >> 11) / 9007199254740992.0; }
-    quint64 next()
-    {
-        quint64 z = (state += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
-    quint64 state;
-};
-
-/// A pulse starting at sample 0: a raised-cosine edge of `rise` samples, then
-/// an exponential decay. The edge already shows in its first sample.
-double pulse(double t, double rise, double decay)
-{
-    if (t < 0.0)
-        return 0.0;
-    const double u = t + 0.5;
-    if (u < rise)
-        return 0.5 * (1.0 - std::cos(pi * u / rise));
-    return std::exp(-(u - rise) / decay);
-}
-
-double loss(double metres) { return std::exp(-metres / 2600.0); }
-double riseAfter(double metres) { return 1.2 + metres / 700.0; }
-double decayAfter(double metres) { return 2.5 + metres / 260.0; }
 
 struct TraceShape
 {
@@ -86,26 +44,21 @@ struct TraceShape
 /// ringing, and the echoes.
 QVector<double> cleanTrace(const TraceShape &shape)
 {
-    QVector<double> y(recordLength);
-    for (int k = 0; k < recordLength; ++k) {
-        y[k] = 29800.0 + 150.0 * std::sin(0.9 + k / 47.0);
-        if (shape.launch) {
-            y[k] += 28000.0 * pulse(k - launchSample, 1.2, 3.0);
-            const double t = k - (launchSample + 4);
-            if (t >= 0)
-                y[k] += 900.0 * std::exp(-t / 5.0) * std::sin(2.0 * pi * t / 4.5);
-        }
-        for (const Echo &echo : shape.echoes) {
-            y[k] += echo.amplitude * loss(echo.metres)
-                    * pulse(k - echo.start, riseAfter(echo.metres), decayAfter(echo.metres));
-        }
+    std::vector<double> y(recordLength);
+    for (int k = 0; k < recordLength; ++k)
+        y[size_t(k)] = 29800.0 + 150.0 * std::sin(0.9 + k / 47.0);
+    if (shape.launch)
+        traceshape::addLaunch(y, launchSample);
+    for (const Echo &echo : shape.echoes) {
+        traceshape::addPulse(y, echo.start, echo.amplitude * traceshape::attenuation(echo.metres),
+                             traceshape::riseAfter(echo.metres), traceshape::decayAfter(echo.metres));
     }
-    return y;
+    return QVector<double>(y.begin(), y.end());
 }
 
 QVector<quint16> trace(const TraceShape &shape)
 {
-    Noise noise(shape.seed);
+    traceshape::Rng noise(shape.seed);
     const QVector<double> clean = cleanTrace(shape);
     QVector<quint16> samples(recordLength);
     for (int k = 0; k < recordLength; ++k)
@@ -120,10 +73,12 @@ double expectedSize(const Echo &echo)
     double echoPeak = 0.0;
     double launchPeak = 0.0;
     for (int k = 0; k < recordLength; ++k) {
-        echoPeak = std::max(echoPeak, std::abs(echo.amplitude) * loss(echo.metres)
-                                          * pulse(k - echo.start, riseAfter(echo.metres),
-                                                  decayAfter(echo.metres)));
-        launchPeak = std::max(launchPeak, 28000.0 * pulse(k - launchSample, 1.2, 3.0));
+        echoPeak = std::max(echoPeak, std::abs(echo.amplitude) * traceshape::attenuation(echo.metres)
+                                          * traceshape::pulse(k - echo.start, traceshape::riseAfter(echo.metres),
+                                                              traceshape::decayAfter(echo.metres)));
+        launchPeak = std::max(launchPeak, traceshape::kLaunchAmplitude
+                                              * traceshape::pulse(k - launchSample, traceshape::kLaunchRise,
+                                                                  traceshape::kLaunchDecay));
     }
     return echoPeak / launchPeak;
 }
@@ -141,12 +96,60 @@ QString describe(const QVector<Event> &events)
     return parts.isEmpty() ? QStringLiteral("nothing") : parts.join(QLatin1String(", "));
 }
 
+/// What a row expects of one reflection: where it starts, which way it goes
+/// and, for an echo, the event it repeats (1 is the first reflection).
+struct Expected
+{
+    int sample;
+    Polarity polarity;
+    int echoOf = -1;
+};
+
+/// A cable of Vp 0.66 with the baseline level, its far end matched beyond
+/// the record, nothing else on it yet.
+traceshape::Scene cable(double noise)
+{
+    traceshape::Scene scene;
+    scene.noise = noise;
+    return scene;
+}
+
+/// Adds the discontinuity whose reflection starts at `sample`.
+void addAt(traceshape::Scene &scene, int sample, double gamma)
+{
+    scene.discontinuities.push_back({(sample - launchSample) * 6.0 * scene.vp, gamma});
+}
+
+/// Adds a discontinuity at `sample` whose reflection stands `sigmas` noise
+/// deviations tall, upward for a positive number.
+void addStanding(traceshape::Scene &scene, int sample, double sigmas)
+{
+    const double metres = (sample - launchSample) * 6.0 * scene.vp;
+    scene.discontinuities.push_back(
+        {metres, std::copysign(traceshape::gammaStanding(scene, metres, std::abs(sigmas)), sigmas)});
+}
+
+QString describeTruth(const traceshape::Trace &trace)
+{
+    QStringList parts;
+    for (const traceshape::TrueReflection &t : trace.reflections) {
+        parts << QStringLiteral("%1 (%2 noise deviations%3)")
+                     .arg(t.sample)
+                     .arg(t.peak / std::abs(t.peak) * t.sigmas, 0, 'f', 1)
+                     .arg(t.echoOf >= 0 ? QStringLiteral(", echo") : QString());
+    }
+    return parts.join(QLatin1String(", "));
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Echo)
 Q_DECLARE_METATYPE(QVector<Echo>)
 Q_DECLARE_METATYPE(samplefiles::Reflection)
 Q_DECLARE_METATYPE(QVector<samplefiles::Reflection>)
+Q_DECLARE_METATYPE(traceshape::Scene)
+Q_DECLARE_METATYPE(Expected)
+Q_DECLARE_METATYPE(QVector<Expected>)
 
 class tst_Reflections : public QObject
 {
@@ -167,6 +170,8 @@ private slots:
     void noiseEstimate_data();
     void noiseEstimate();
     void baselineFollowsWander();
+    void conditions_data();
+    void conditions();
 };
 
 void tst_Reflections::samples_data()
@@ -423,6 +428,143 @@ void tst_Reflections::baselineFollowsWander()
         }
     }
     QVERIFY2(worst < 0.6 * shape.noise, qPrintable(QStringLiteral("off by %1 at sample %2").arg(worst).arg(where)));
+}
+
+void tst_Reflections::conditions_data()
+{
+    QTest::addColumn<traceshape::Scene>("scene");
+    QTest::addColumn<QVector<Expected>>("expected");
+    // Samples an onset may lie from the truth: a weak pulse's edge is only a
+    // few deviations tall, and the noise moves where it seems to start.
+    QTest::addColumn<int>("within");
+
+    const Polarity up = Polarity::Up;
+    const Polarity down = Polarity::Down;
+    const auto spiked = [](traceshape::Scene scene, const QVector<QPair<int, double>> &spikes) {
+        for (const auto &spike : spikes)
+            scene.spikes.push_back({spike.first, spike.second * scene.noise});
+        return scene;
+    };
+
+    // Single samples of 4 to 8 noise deviations, either way, on a cable
+    // whose matched end shows nothing, and on the slope of an open's pulse.
+    traceshape::Scene matchedEnd = cable(110);
+    addAt(matchedEnd, 380, 0.0);
+    QTest::newRow("spikes on a quiet cable")
+        << spiked(matchedEnd, {{40, 8}, {95, -4}, {150, 5}, {233, -8}, {300, 6.5}, {420, -7}, {507, 8}})
+        << QVector<Expected>{} << 1;
+    traceshape::Scene openEnd = cable(110);
+    addAt(openEnd, 200, 1.0);
+    QTest::newRow("spikes on a reflection's slope")
+        << spiked(openEnd, {{120, 8}, {205, 8}, {209, -8}, {214, 6}})
+        << QVector<Expected>{{200, up}} << 1;
+
+    traceshape::Scene weak = cable(110);
+    addStanding(weak, 70, 6.0);
+    addStanding(weak, 160, -5.0);
+    addStanding(weak, 300, 4.5);
+    addStanding(weak, 420, -7.0);
+    QTest::newRow("weak reflections, 4.5 to 7 noise deviations")
+        << weak << QVector<Expected>{{70, up}, {160, down}, {300, up}, {420, down}} << 2;
+
+    // From 80 m to 1900 m: the further, the smaller and the wider.
+    traceshape::Scene lossy = cable(60);
+    addAt(lossy, 28, 0.15);
+    addAt(lossy, 150, -0.2);
+    addAt(lossy, 300, 0.25);
+    addAt(lossy, 490, -1.0);
+    QTest::newRow("loss and dispersion")
+        << lossy << QVector<Expected>{{28, up}, {150, down}, {300, up}, {490, down}} << 1;
+
+    // Strong discontinuities: each passes on only 1 - Γ² to those beyond.
+    traceshape::Scene several = cable(110);
+    addAt(several, 60, 0.6);
+    addAt(several, 130, -0.6);
+    addAt(several, 190, 0.5);
+    addAt(several, 330, 1.0);
+    QTest::newRow("several discontinuities")
+        << several << QVector<Expected>{{60, up}, {130, down}, {190, up}, {330, up}} << 1;
+
+    // An open sent back out by the instrument end, and a fault further on
+    // that is no echo.
+    traceshape::Scene echoed = cable(110);
+    echoed.sourceGamma = -0.35;
+    addAt(echoed, 108, 1.0);
+    QTest::newRow("echo of an open")
+        << echoed << QVector<Expected>{{108, up}, {208, down, 1}} << 1;
+    traceshape::Scene echoedShort = cable(110);
+    echoedShort.sourceGamma = 0.3;
+    addAt(echoedShort, 90, -0.8);
+    addAt(echoedShort, 300, -0.2);
+    QTest::newRow("echo of a short, a fault beyond it")
+        << echoedShort << QVector<Expected>{{90, down}, {172, up, 1}, {300, down}} << 1;
+
+    traceshape::Scene wandering = cable(50);
+    wandering.wander = 300;
+    wandering.wanderPeriod = 400;
+    addStanding(wandering, 140, 5.5);
+    addAt(wandering, 260, -0.1);
+    addAt(wandering, 430, 1.0);
+    QTest::newRow("baseline wander of 300 counts")
+        << wandering << QVector<Expected>{{140, up}, {260, down}, {430, up}} << 1;
+
+    // Below a count of noise the samples' rounding is all there is.
+    traceshape::Scene quantised = cable(0.4);
+    addAt(quantised, 100, 0.02);
+    addAt(quantised, 250, -0.01);
+    addAt(quantised, 400, 0.0);
+    QTest::newRow("integer quantisation")
+        << quantised << QVector<Expected>{{100, up}, {250, down}} << 1;
+
+    QTest::newRow("a matched far end") << matchedEnd << QVector<Expected>{} << 1;
+    traceshape::Scene faultThenMatched = matchedEnd;
+    faultThenMatched.discontinuities.insert(faultThenMatched.discontinuities.begin(),
+                                            {(150 - launchSample) * 6.0 * faultThenMatched.vp, -0.3});
+    QTest::newRow("a fault, then a matched far end")
+        << faultThenMatched << QVector<Expected>{{150, down}} << 1;
+}
+
+void tst_Reflections::conditions()
+{
+    QFETCH(traceshape::Scene, scene);
+    QFETCH(QVector<Expected>, expected);
+    QFETCH(int, within);
+
+    // Several seeds of the noise: a lucky draw must not carry a wrong algorithm.
+    for (quint64 seed = 1; seed <= 8; ++seed) {
+        scene.seed = seed;
+        const traceshape::Trace trace = traceshape::render(scene);
+        const QVector<Event> events =
+            reflections::findEvents(QVector<quint16>(trace.samples.begin(), trace.samples.end()));
+        const QString found = QStringLiteral("seed %1: %2; the trace holds %3")
+                                  .arg(seed)
+                                  .arg(describe(events), describeTruth(trace));
+        QVERIFY2(scene.spikes.size() == trace.spikes.size(), qPrintable(found));
+        QVERIFY2(events.size() == expected.size() + 1, qPrintable(found));
+        QVERIFY2(events.first().sample == launchSample, qPrintable(found));
+        for (int i = 0; i < expected.size(); ++i) {
+            const Event &event = events[i + 1];
+            QVERIFY2(std::abs(event.sample - expected[i].sample) <= within, qPrintable(found));
+            QVERIFY2(event.polarity == expected[i].polarity, qPrintable(found));
+            QVERIFY2(event.echoOf == expected[i].echoOf, qPrintable(found));
+            // Its size is what the cable sent back: (1 - Γ²) of those before
+            // it, the loss, and the peak of its widened pulse.
+            const auto truth = std::find_if(trace.reflections.begin(), trace.reflections.end(),
+                                            [&](const traceshape::TrueReflection &t) {
+                                                return t.sample == expected[i].sample;
+                                            });
+            QVERIFY2(truth != trace.reflections.end(), qPrintable(found));
+            double launchPeak = 0.0;
+            for (int t = 0; t < 4; ++t) {
+                launchPeak = std::max(launchPeak, traceshape::kLaunchAmplitude * scene.launchScale
+                                                      * traceshape::pulse(t, traceshape::kLaunchRise,
+                                                                          traceshape::kLaunchDecay));
+            }
+            const double size = std::abs(truth->peak) / launchPeak;
+            QVERIFY2(std::abs(event.size - size) < 0.03,
+                     qPrintable(found + QStringLiteral(", size wanted %1").arg(size)));
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_Reflections)

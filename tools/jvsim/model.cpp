@@ -1,6 +1,7 @@
 #include "model.h"
 
 #include "rng.h"
+#include "traceshape.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,34 +9,13 @@
 
 namespace jvsim {
 
+using traceshape::addPulse;
+using traceshape::attenuation;
+using traceshape::kPi;
+
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 constexpr double kBaseline = 30000.0;
-
-// Unit reflection pulse starting at sample `start`: a raised-cosine edge,
-// then an exponential tail. The edge already shows at `start` itself, so a
-// cursor placed there sits on the first sample that moves.
-double pulseShape(double t, double rise, double width)
-{
-    if (t < 0.0)
-        return 0.0;
-    const double tt = t + 0.5;
-    if (tt < rise)
-        return 0.5 * (1.0 - std::cos(kPi * tt / rise));
-    return std::exp(-(tt - rise) / width);
-}
-
-void addPulse(std::vector<double> &y, int start, double amplitude, double rise, double width)
-{
-    for (size_t k = 0; k < y.size(); ++k)
-        y[k] += amplitude * pulseShape(static_cast<double>(k) - start, rise, width);
-}
-
-// Pulses smear and shrink the further they travel.
-double attenuation(double metres) { return std::exp(-metres / 2600.0); }
-double riseFor(double metres) { return 1.2 + metres / 700.0; }
-double widthFor(double metres) { return 2.5 + metres / 260.0; }
 
 } // namespace
 
@@ -131,17 +111,13 @@ std::vector<uint16_t> traceSamples(const CableModel &m, int count)
         y[static_cast<size_t>(k)] = kBaseline + offset + wanderAmp * std::sin(wanderPhase + k / 47.0);
 
     // Launch pulse, with the usual ringing while the front end settles.
-    addPulse(y, kLaunchSample, 28000.0, 1.2, 3.0);
-    for (int k = kLaunchSample + 4; k < count; ++k) {
-        const double t = k - (kLaunchSample + 4);
-        y[static_cast<size_t>(k)] += 900.0 * std::exp(-t / 5.0) * std::sin(2.0 * kPi * t / 4.5);
-    }
+    traceshape::addLaunch(y, kLaunchSample);
 
     const int f = reflectionSample(m);
     const double d = m.fault == FaultKind::None ? m.lengthM : m.atM;
     const double att = attenuation(d);
-    const double rise = riseFor(d);
-    const double width = widthFor(d);
+    const double rise = traceshape::riseAfter(d);
+    const double width = traceshape::decayAfter(d);
     const double base = kBaseline + offset;
     switch (m.fault) {
     case FaultKind::Open:
@@ -160,7 +136,8 @@ std::vector<uint16_t> traceSamples(const CableModel &m, int count)
         // Most of the pulse carries on and still finds the open far end.
         const double stepM = metresPerSample(vpThousandths(m.vp));
         const int end = kLaunchSample + static_cast<int>(std::lround(m.lengthM / stepM));
-        addPulse(y, end, 17000.0 * attenuation(m.lengthM), riseFor(m.lengthM), widthFor(m.lengthM));
+        addPulse(y, end, 17000.0 * attenuation(m.lengthM), traceshape::riseAfter(m.lengthM),
+                 traceshape::decayAfter(m.lengthM));
         break;
     }
     }

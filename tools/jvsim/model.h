@@ -1,6 +1,8 @@
 // Cable model: turns a cable description into a TDR trace.
 #pragma once
 
+#include "traceshape.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -22,8 +24,8 @@ struct CableModel {
     uint64_t seed = 1;
 };
 
-constexpr int kRecordSamples = 508; // samples held in one 1024-byte record
-constexpr int kLaunchSample = 8;    // where the launch pulse leaves; cursor 1 sits here
+constexpr int kRecordSamples = traceshape::kRecordSamples; // samples held in one 1024-byte record
+constexpr int kLaunchSample = traceshape::kLaunchSample;   // where the launch pulse leaves; cursor 1 sits here
 
 // Vp as the instrument stores it (thousandths).
 int vpThousandths(double vp);

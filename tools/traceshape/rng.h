@@ -1,10 +1,11 @@
 // Small deterministic generator: same seed, same waveforms, on every machine.
+// Shared by the simulator and the trace shapes.
 #pragma once
 
 #include <cmath>
 #include <cstdint>
 
-namespace jvsim {
+namespace traceshape {
 
 class Rng {
 public:
@@ -50,4 +51,9 @@ inline uint64_t mixSeed(uint64_t base, uint64_t salt)
     return r.next();
 }
 
+} // namespace traceshape
+
+namespace jvsim {
+using traceshape::mixSeed;
+using traceshape::Rng;
 } // namespace jvsim

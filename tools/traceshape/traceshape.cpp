@@ -1,0 +1,233 @@
+#include "traceshape.h"
+
+#include "rng.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace traceshape {
+
+double pulse(double t, double rise, double decay)
+{
+    if (t < 0.0)
+        return 0.0;
+    const double u = t + 0.5;
+    if (u < rise)
+        return 0.5 * (1.0 - std::cos(kPi * u / rise));
+    return std::exp(-(u - rise) / decay);
+}
+
+void addPulse(std::vector<double> &y, int start, double amplitude, double rise, double decay)
+{
+    for (size_t k = 0; k < y.size(); ++k)
+        y[k] += amplitude * pulse(static_cast<double>(k) - start, rise, decay);
+}
+
+void addLaunch(std::vector<double> &y, int start, double scale)
+{
+    addPulse(y, start, kLaunchAmplitude * scale, kLaunchRise, kLaunchDecay);
+    // The front end settles with a damped ring once the pulse has left.
+    for (int k = std::max(0, start + 4); k < static_cast<int>(y.size()); ++k) {
+        const double t = k - (start + 4);
+        y[static_cast<size_t>(k)] += kRinging * scale * std::exp(-t / 5.0) * std::sin(2.0 * kPi * t / 4.5);
+    }
+}
+
+double attenuation(double metres) { return std::exp(-metres / 2600.0); }
+double riseAfter(double metres) { return 1.2 + metres / 700.0; }
+double decayAfter(double metres) { return 2.5 + metres / 260.0; }
+
+double pulsePeak(double metres)
+{
+    const double rise = riseAfter(metres);
+    double peak = 0.0;
+    for (int t = 0; t <= static_cast<int>(rise) + 1; ++t)
+        peak = std::max(peak, pulse(t, rise, decayAfter(metres)));
+    return peak;
+}
+
+int sampleAt(const Scene &scene, double metres)
+{
+    return kLaunchSample + static_cast<int>(std::lround(metres / (6.0 * scene.vp)));
+}
+
+double transmission(const Scene &scene, int index)
+{
+    double share = 1.0;
+    for (int j = 0; j < index; ++j) {
+        const double gamma = scene.discontinuities[static_cast<size_t>(j)].gamma;
+        share *= 1.0 - gamma * gamma;
+    }
+    return share;
+}
+
+double gammaStanding(const Scene &scene, double metres, double sigmas)
+{
+    const double reaches = kLaunchAmplitude * scene.launchScale
+                           * transmission(scene, static_cast<int>(scene.discontinuities.size()))
+                           * attenuation(metres) * pulsePeak(metres);
+    return sigmas * scene.noise / reaches;
+}
+
+namespace {
+
+struct Placed {
+    TrueReflection truth;
+    double metres = 0.0;
+    double amplitude = 0.0;
+    int source = -1; // for an echo, the discontinuity's own reflection
+};
+
+} // namespace
+
+Trace render(const Scene &scene)
+{
+    const int n = std::max(0, scene.samples);
+    std::vector<double> y(static_cast<size_t>(n));
+    for (int k = 0; k < n; ++k)
+        y[static_cast<size_t>(k)] = scene.baseline
+                                    + scene.wander * std::sin(scene.wanderPhase + 2.0 * kPi * k / scene.wanderPeriod);
+    addLaunch(y, kLaunchSample, scene.launchScale);
+
+    const double launch = kLaunchAmplitude * scene.launchScale;
+    std::vector<Placed> placed;
+    for (size_t i = 0; i < scene.discontinuities.size(); ++i) {
+        const Discontinuity &d = scene.discontinuities[i];
+        if (d.gamma == 0.0)
+            continue;
+        // There and back through the discontinuities before it.
+        const double there = launch * transmission(scene, static_cast<int>(i)) * d.gamma;
+        Placed own;
+        own.metres = d.metres;
+        own.amplitude = there * attenuation(d.metres);
+        own.truth.sample = sampleAt(scene, d.metres);
+        placed.push_back(own);
+        if (scene.sourceGamma == 0.0)
+            continue;
+        // Sent out again by the instrument end, the same way a second time.
+        Placed echo;
+        echo.metres = 2.0 * d.metres;
+        echo.amplitude = there * scene.sourceGamma * transmission(scene, static_cast<int>(i)) * d.gamma
+                         * attenuation(echo.metres);
+        echo.truth.sample = kLaunchSample + 2 * (own.truth.sample - kLaunchSample);
+        echo.source = static_cast<int>(placed.size()) - 1;
+        placed.push_back(echo);
+    }
+
+    for (Placed &p : placed) {
+        addPulse(y, p.truth.sample, p.amplitude, riseAfter(p.metres), decayAfter(p.metres));
+        p.truth.peak = p.amplitude * pulsePeak(p.metres);
+        p.truth.sigmas = scene.noise > 0.0 ? std::abs(p.truth.peak) / scene.noise : 0.0;
+    }
+
+    Trace trace;
+    std::vector<int> order;
+    for (size_t i = 0; i < placed.size(); ++i) {
+        if (placed[i].truth.sample < n)
+            order.push_back(static_cast<int>(i));
+    }
+    std::stable_sort(order.begin(), order.end(), [&placed](int a, int b) {
+        return placed[static_cast<size_t>(a)].truth.sample < placed[static_cast<size_t>(b)].truth.sample;
+    });
+    for (const int i : order) {
+        TrueReflection truth = placed[static_cast<size_t>(i)].truth;
+        const int source = placed[static_cast<size_t>(i)].source;
+        if (source >= 0)
+            truth.echoOf = static_cast<int>(std::find(order.begin(), order.end(), source) - order.begin());
+        trace.reflections.push_back(truth);
+    }
+
+    Rng noise(mixSeed(scene.seed, 0x7E));
+    for (int k = 0; k < n; ++k)
+        y[static_cast<size_t>(k)] += scene.noise * noise.gauss();
+    for (const Spike &spike : scene.spikes) {
+        if (spike.sample >= 0 && spike.sample < n) {
+            y[static_cast<size_t>(spike.sample)] += spike.counts;
+            trace.spikes.push_back(spike.sample);
+        }
+    }
+    trace.samples.resize(static_cast<size_t>(n));
+    for (int k = 0; k < n; ++k)
+        trace.samples[static_cast<size_t>(k)] =
+            static_cast<uint16_t>(std::clamp(std::round(y[static_cast<size_t>(k)]), 0.0, 65535.0));
+    return trace;
+}
+
+namespace {
+
+constexpr int kClosest = 12;   // samples between two discontinuities' onsets
+constexpr int kEchoClear = 8;  // samples between a discontinuity and any echo
+constexpr int kFirstDelay = 14; // samples after the launch: out of its decay
+
+double between(Rng &rng, double low, double high) { return low + (high - low) * rng.uniform(); }
+
+double logBetween(Rng &rng, double low, double high) { return low * std::pow(high / low, rng.uniform()); }
+
+double randomSign(Rng &rng) { return rng.uniform() < 0.5 ? -1.0 : 1.0; }
+
+/// Delays (samples after the launch) of up to `count` discontinuities before
+/// the far end at `end`, clear of each other, of the end and of every echo.
+std::vector<int> clearDelays(Rng &rng, int count, int end, int last)
+{
+    std::vector<int> delays;
+    const int highest = std::min(end, last) - kClosest;
+    for (int tries = 0; static_cast<int>(delays.size()) < count && tries < 40; ++tries) {
+        if (highest < kFirstDelay)
+            break;
+        const int d = rng.range(kFirstDelay, highest);
+        bool clear = std::abs(d - end) >= kClosest && std::abs(2 * d - end) >= kEchoClear;
+        for (const int other : delays) {
+            clear = clear && std::abs(d - other) >= kClosest && std::abs(2 * d - other) >= kEchoClear
+                    && std::abs(d - 2 * other) >= kEchoClear;
+        }
+        if (clear)
+            delays.push_back(d);
+    }
+    std::sort(delays.begin(), delays.end());
+    return delays;
+}
+
+} // namespace
+
+Scene realisticScene(uint64_t seed)
+{
+    Rng rng(mixSeed(seed, 0x5CE7E));
+    Scene scene;
+    scene.seed = mixSeed(seed, 0x7015E);
+    scene.vp = between(rng, 0.55, 0.75);
+    scene.noise = logBetween(rng, 40.0, 250.0);
+    scene.launchScale = between(rng, 0.8, 1.0);
+    scene.baseline = between(rng, 28000.0, 32000.0);
+    scene.wander = between(rng, 100.0, 400.0);
+    scene.wanderPeriod = between(rng, 250.0, 1000.0);
+    scene.wanderPhase = between(rng, 0.0, 2.0 * kPi);
+    scene.sourceGamma = randomSign(rng) * between(rng, 0.1, 0.4);
+
+    const double step = 6.0 * scene.vp;
+    const int last = scene.samples - 1 - kLaunchSample;
+    const int end = rng.range(40, 560);
+    const double kind = rng.uniform();
+    const double endGamma = kind < 0.45 ? 1.0 : kind < 0.7 ? -1.0 : 0.0;
+    for (const int delay : clearDelays(rng, rng.range(0, 3), end, last)) {
+        Discontinuity d;
+        d.metres = delay * step;
+        // Its height in noise deviations, then the Γ that gives it there.
+        const double sigmas = rng.uniform() < 0.45 ? between(rng, 4.0, 7.0) : logBetween(rng, 8.0, 80.0);
+        d.gamma = randomSign(rng) * std::min(0.9, gammaStanding(scene, d.metres, sigmas));
+        scene.discontinuities.push_back(d);
+    }
+    scene.discontinuities.push_back({end * step, endGamma});
+
+    if (rng.uniform() < 1.0 / 3.0) {
+        const int count = rng.range(1, 3);
+        for (int i = 0; i < count; ++i) {
+            Spike spike;
+            spike.sample = rng.range(kLaunchSample + 10, scene.samples - 1);
+            spike.counts = randomSign(rng) * between(rng, 4.0, 8.0) * scene.noise;
+            scene.spikes.push_back(spike);
+        }
+    }
+    return scene;
+}
+
+} // namespace traceshape

@@ -1,0 +1,118 @@
+// What a cable's trace is made of: the pulse the instrument launches, the
+// copies of it that discontinuities send back (smaller and wider the further
+// they travelled), and whole seeded acquisitions with everything a real one
+// adds, each with its true answer. Plain C++, so the simulator, the tests and
+// the benchmarks draw their traces from this one place.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace traceshape {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr int kRecordSamples = 508; // samples held in one 1024-byte record
+constexpr int kLaunchSample = 8;    // where the launch pulse leaves
+
+// The instrument's own pulse: its height on a good battery, its edge and its
+// decay in samples, and the ringing of the front end after it.
+constexpr double kLaunchAmplitude = 28000.0;
+constexpr double kLaunchRise = 1.2;
+constexpr double kLaunchDecay = 3.0;
+constexpr double kRinging = 900.0;
+
+// A unit pulse starting at t = 0: a raised-cosine edge of `rise` samples,
+// then an exponential decay of `decay` samples. The edge already shows at
+// t = 0, so the first sample that moves is the one at the start.
+double pulse(double t, double rise, double decay);
+
+// Adds `amplitude` times the unit pulse starting at sample `start`.
+void addPulse(std::vector<double> &y, int start, double amplitude, double rise, double decay);
+
+// Adds the launch pulse starting at `start`, `scale` times its usual height,
+// and the ringing that follows it.
+void addLaunch(std::vector<double> &y, int start, double scale = 1.0);
+
+// A pulse that went to a discontinuity `metres` away and came back: the share
+// of its height left, and its edge and decay in samples.
+double attenuation(double metres);
+double riseAfter(double metres);
+double decayAfter(double metres);
+
+// The highest sample of a unit pulse that travelled `metres`.
+double pulsePeak(double metres);
+
+// A point where the cable's impedance changes.
+struct Discontinuity {
+    double metres = 0.0;
+    double gamma = 0.0; // reflection coefficient: +1 open, -1 dead short, 0 a matched end
+};
+
+// A single-sample burst of impulsive noise.
+struct Spike {
+    int sample = 0;
+    double counts = 0.0;
+};
+
+// Everything that makes one acquisition.
+struct Scene {
+    double vp = 0.66;
+    double baseline = 30000.0;
+    double launchScale = 1.0;     // a weaker battery launches a smaller pulse
+    double noise = 110.0;         // standard deviation of the white noise, counts
+    double wander = 0.0;          // height of the slow baseline wander, counts
+    double wanderPeriod = 300.0;  // samples
+    double wanderPhase = 0.0;
+    // Reflection coefficient of the instrument end: a strong reflection comes
+    // back from it and appears again at twice its delay.
+    double sourceGamma = 0.0;
+    std::vector<Discontinuity> discontinuities; // in order along the cable
+    std::vector<Spike> spikes;
+    uint64_t seed = 1; // of the noise
+    int samples = kRecordSamples;
+};
+
+// A reflection inside the record as the scene made it.
+struct TrueReflection {
+    int sample = 0;      // its onset: the first sample it moves
+    double peak = 0.0;   // signed height of its highest sample, counts; negative when it falls
+    double sigmas = 0.0; // |peak| in noise deviations
+    int echoOf = -1;     // index of the reflection it echoes, -1 for a discontinuity's own
+};
+
+struct Trace {
+    std::vector<uint16_t> samples;
+    std::vector<TrueReflection> reflections; // in order of their samples
+    std::vector<int> spikes;                 // where a spike was put
+};
+
+// The sample where the reflection from `metres` starts: the launch sample plus
+// the distance in sample steps of 6 × Vp metres.
+int sampleAt(const Scene &scene, double metres);
+
+// The share of the launch pulse that reaches the discontinuity at `index` and
+// comes back through the ones before it: 1 − Γ² for each of those.
+double transmission(const Scene &scene, int index);
+
+// The Γ a discontinuity at `metres`, placed after those the scene has so
+// far, needs for its reflection to stand `sigmas` noise deviations tall;
+// positive (the sign is the caller's).
+double gammaStanding(const Scene &scene, double metres, double sigmas);
+
+// The acquisition: the baseline with its wander, the launch pulse, every
+// discontinuity's reflection and its echo, the noise and the spikes, rounded
+// to whole counts in 0..65535. Reflections of a matched end (Γ = 0) and those
+// past the record are not listed.
+Trace render(const Scene &scene);
+
+// A realistic acquisition drawn from `seed`: a lossy cable of 0.55 to 0.75
+// Vp, noise of 40 to 250 counts, a few hundred counts of wander, a launch
+// pulse weakened by up to a fifth; its far end open, shorted or matched, or
+// beyond the record; up to three discontinuities before it, almost half of
+// them weak (4 to 7 noise deviations tall), none closer than 12 samples to
+// another or to where an echo falls; echoes through an instrument end of
+// |Γ| 0.1 to 0.4; and in about a third of the scenes one to three spikes of
+// 4 to 8 noise deviations.
+Scene realisticScene(uint64_t seed);
+
+} // namespace traceshape
