@@ -32,9 +32,12 @@ cli::CommandHelp reflectionsHelp()
                "sample step (6 x Vp metres); the launch pulse's own line reads 0 with no\n"
                "error, as it is the point the others are measured from. The baseline and the\n"
                "noise are taken from the trace itself; a pulse's own decay and ringing are not\n"
-               "reflections. A trace without a launch pulse, such as a flat record, gives no\n"
-               "lines. Each file's lines come under a line with its name. Files that cannot be\n"
-               "read are named on standard error; the others are still shown.\n"),
+               "reflections, nor is a spike of a single sample. A weaker pulse at twice the\n"
+               "delay of a strong reflection is that reflection's echo from the instrument end:\n"
+               "its line ends in \"echo of #N\", N counting the reflections from 1. A trace\n"
+               "without a launch pulse, such as a flat record, gives no lines. Each file's\n"
+               "lines come under a line with its name. Files that cannot be read are named on\n"
+               "standard error; the others are still shown.\n"),
             {{{QStringLiteral("vp")}, QStringLiteral("V"),
               QT_TRANSLATE_NOOP("jvd", "the Vp for the distances (0.01 to 1); without it each file's\n"
                                        "stored Vp, as the Velocity box shows it")},
@@ -43,7 +46,9 @@ cli::CommandHelp reflectionsHelp()
               QT_TRANSLATE_NOOP("jvd", "a JSON array, one object per readable file, with the keys file,\n"
                                        "vp and events, each event with kind (launch or reflection),\n"
                                        "sample, distance_m, distance_ft, distance_error_m,\n"
-                                       "distance_error_ft, polarity (up or down) and size")}},
+                                       "distance_error_ft, polarity (up or down), size and echo_of\n"
+                                       "(the reflection an echo repeats, counted from 1; null for the\n"
+                                       "others)")}},
             QString()};
 }
 
@@ -56,6 +61,7 @@ struct Line
     measurement::DistanceWithError distance;
     QString polarity;
     double size = 0.0;
+    int echoOf = -1; ///< the reflection this one echoes, counted from 1
 };
 
 QVector<Line> describe(const QVector<reflections::Event> &events, double vp, double vpError)
@@ -76,6 +82,7 @@ QVector<Line> describe(const QVector<reflections::Event> &events, double vp, dou
         line.polarity = event.polarity == reflections::Polarity::Up ? QStringLiteral("up")
                                                                      : QStringLiteral("down");
         line.size = event.size;
+        line.echoOf = event.echoOf;
         lines.append(line);
     }
     return lines;
@@ -96,7 +103,10 @@ void writeText(const QVector<Line> &lines, QTextStream &out)
             << line.distance.distance.feet.rightJustified(7) << QStringLiteral(" ft \u00b1 ")
             << line.distance.error.feet.rightJustified(5) << " ft  "
             << line.polarity.leftJustified(4) << "  " << tr("size") << ' '
-            << QString::number(line.size, 'f', 2) << '\n';
+            << QString::number(line.size, 'f', 2);
+        if (line.echoOf > 0)
+            out << "  " << tr("echo of #%1").arg(line.echoOf);
+        out << '\n';
     }
 }
 
@@ -113,6 +123,7 @@ QJsonObject toJson(const QString &file, double vp, const QVector<Line> &lines)
             {QStringLiteral("distance_error_ft"), line.distance.error.feet.toDouble()},
             {QStringLiteral("polarity"), line.polarity},
             {QStringLiteral("size"), QString::number(line.size, 'f', 3).toDouble()},
+            {QStringLiteral("echo_of"), line.echoOf > 0 ? QJsonValue(line.echoOf) : QJsonValue()},
         });
     }
     return QJsonObject{

@@ -3,6 +3,7 @@
 #include "recordfixtures.h"
 #include "samplefiles.h"
 #include "testfiles.h"
+#include "traceshape.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -29,6 +30,7 @@ struct Found
     QString errorFeet;
     QString polarity;
     double size = 0.0;
+    int echoOf = -1;
 };
 
 struct Block
@@ -45,7 +47,7 @@ QVector<Block> readBlocks(const QString &out)
     static const QRegularExpression header(QStringLiteral("^file:      (.+)$"));
     static const QRegularExpression form(QStringLiteral(
         "^(launch|reflection) +sample +(\\d+) +(-?\\d+\\.\\d) m \u00b1 +(\\d+\\.\\d) m +(-?\\d+\\.\\d) ft \u00b1 +(\\d+\\.\\d) ft  "
-        "(up|down) +size (\\d+\\.\\d\\d)$"));
+        "(up|down) +size (\\d+\\.\\d\\d)(?:  echo of #(\\d+))?$"));
     QVector<Block> blocks;
     if (out.isEmpty())
         return blocks;
@@ -69,7 +71,8 @@ QVector<Block> readBlocks(const QString &out)
                 return {};
             }
             block.events.append({m.captured(1), m.captured(2).toInt(), m.captured(3), m.captured(4), m.captured(5),
-                                 m.captured(6), m.captured(7), m.captured(8).toDouble()});
+                                 m.captured(6), m.captured(7), m.captured(8).toDouble(),
+                                 m.captured(9).isEmpty() ? -1 : m.captured(9).toInt()});
         }
         blocks.append(block);
     }
@@ -132,6 +135,7 @@ private slots:
     void vpError_data();
     void vpError();
     void flatRecord();
+    void echo();
     void badFile_data();
     void badFile();
     void severalFiles_data();
@@ -233,8 +237,10 @@ void tst_JvdReflections::json()
     QCOMPARE(lines.size(), 3);
     for (int i = 0; i < events.size(); ++i) {
         const QJsonObject event = events[i].toObject();
-        QCOMPARE(event.keys(), (QStringList{"distance_error_ft", "distance_error_m", "distance_ft", "distance_m", "kind",
-                                            "polarity", "sample", "size"}));
+        QCOMPARE(event.keys(), (QStringList{"distance_error_ft", "distance_error_m", "distance_ft", "distance_m",
+                                            "echo_of", "kind", "polarity", "sample", "size"}));
+        QVERIFY(event.value(QStringLiteral("echo_of")).isNull());
+        QCOMPARE(lines[i].echoOf, -1);
         QCOMPARE(event.value(QStringLiteral("kind")).toString(), lines[i].kind);
         QCOMPARE(event.value(QStringLiteral("sample")).toInt(), lines[i].sample);
         QCOMPARE(event.value(QStringLiteral("distance_m")).toDouble(), lines[i].metres.toDouble());
@@ -317,6 +323,42 @@ void tst_JvdReflections::flatRecord()
     QCOMPARE(files.size(), 1);
     QCOMPARE(files.at(0).toObject().value(QStringLiteral("file")).toString(), QDir::toNativeSeparators(path));
     QCOMPARE(files.at(0).toObject().value(QStringLiteral("events")).toArray().size(), 0);
+}
+
+void tst_JvdReflections::echo()
+{
+    // An open sent back out by the instrument end comes again at twice its
+    // delay: listed, and marked as the open's echo.
+    traceshape::Scene scene;
+    scene.sourceGamma = -0.35;
+    scene.discontinuities.push_back({100 * 6.0 * scene.vp, 1.0});
+    const traceshape::Trace trace = traceshape::render(scene);
+    fixtures::Record record;
+    record.sample = [&trace](int k) { return trace.samples[size_t(k)]; };
+    const QString path = dir.filePath(QStringLiteral("echo.jvd"));
+    QVERIFY(testfiles::writeBytes(path, fixtures::recordText(record) + "\n<Title>echo"));
+
+    const jvdtest::Result text = run(cmdReflections, {QStringLiteral("reflections"), path});
+    QCOMPARE(text.err, QString());
+    QCOMPARE(text.code, 0);
+    const QVector<Found> lines = readLines(text.out, path);
+    QCOMPARE(lines.size(), 3);
+    QCOMPARE(lines[1].sample, 108);
+    QCOMPARE(lines[1].echoOf, -1);
+    QCOMPARE(lines[2].kind, QStringLiteral("reflection"));
+    QCOMPARE(lines[2].sample, 208);
+    QCOMPARE(lines[2].polarity, QStringLiteral("down"));
+    QCOMPARE(lines[2].echoOf, 1);
+    QVERIFY2(text.out.endsWith(QStringLiteral("  echo of #1\n")), qPrintable(text.out));
+
+    const jvdtest::Result json = run(cmdReflections, {QStringLiteral("reflections"), QStringLiteral("--json"), path});
+    QCOMPARE(json.code, 0);
+    const QJsonArray events =
+        QJsonDocument::fromJson(json.out.toUtf8()).array().at(0).toObject().value(QStringLiteral("events")).toArray();
+    QCOMPARE(events.size(), 3);
+    QVERIFY(events[0].toObject().value(QStringLiteral("echo_of")).isNull());
+    QVERIFY(events[1].toObject().value(QStringLiteral("echo_of")).isNull());
+    QCOMPARE(events[2].toObject().value(QStringLiteral("echo_of")).toInt(-1), 1);
 }
 
 void tst_JvdReflections::badFile_data()
