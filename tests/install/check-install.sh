@@ -43,7 +43,28 @@ check_tree() {
     # Without a display or a platform named, as on a server.
     check "$1: jvd runs and prints its version" \
         sh -c "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM '$p/bin/jvd' --version 2>/dev/null | grep -qx 'jvd [0-9][0-9.]*'"
-    for page in jorvel jvd; do
+    samples="$p/share/jorvel/samples"
+    for sample in README.md open-420m.jvd short-135m.jvd resistive-880m.jvd good-1450m.jvd deadshort-610m.jvd; do
+        check "$1: sample $sample installed" test -s "$samples/$sample"
+    done
+    check "$1: jvd reads all five installed samples" \
+        sh -c "test \$(ls '$samples'/*.jvd | wc -l) -eq 5 &&
+               env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM '$p/bin/jvd' info '$samples'/*.jvd 2>/dev/null |
+               grep -c '^distance: ' | grep -qx 5"
+    check "$1: the manual points to the installed samples" \
+        grep -q '<code>/usr/share/jorvel/samples</code>' "$manual/index.html"
+    check "$1: every sample the manual names is installed" sh -c "
+        grep -oE '[a-z]+-[0-9]+m\.jvd' '$manual/index.html' | sort -u |
+        { n=0; while read -r f; do test -s '$samples'/\"\$f\" || exit 1; n=\$((n + 1)); done; test \$n -gt 0; }"
+    check "$1: jvsim installed and executable" test -x "$p/bin/jvsim"
+    check "$1: jvsim runs and prints its usage" sh -c "'$p/bin/jvsim' --help 2>&1 | grep -q '^usage: jvsim '"
+    copyright="$p/share/doc/jorvel/copyright"
+    check "$1: copyright file installed" test -s "$copyright"
+    check "$1: copyright file in the machine-readable format" sh -c "
+        head -n 1 '$copyright' | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' &&
+        grep -qx 'Upstream-Name: jorvel' '$copyright' && grep -qx 'Files: \*' '$copyright' &&
+        grep -q '^Copyright: ' '$copyright' && grep -q '^License: ' '$copyright'"
+    for page in jorvel jvd jvsim; do
         man1="$p/share/man/man1/$page.1"
         check "$1: manual page $page(1) installed" test -f "$man1"
         check "$1: manual page $page(1) names its program" sh -c "lexgrog '$man1' | grep -q '\"$page - '"
@@ -76,8 +97,11 @@ check "package does not depend on $other" sh -c "! echo '$depends' | grep -q '$o
 # without installing anything; --reinstall makes it say "Inst jorvel" also
 # where this very version is installed already.
 check "apt can install the package" sh -c "apt-get install -s --reinstall '$deb' 2>&1 | grep -q '^Inst jorvel '"
-for program in jorvel jvd; do
+for program in jorvel jvd jvsim; do
     check "$program in the package finds all its libraries" \
         sh -c "! ldd '$scratch/root/usr/bin/$program' | grep -q 'not found'"
+    check "$program in the package is stripped" sh -c "file '$scratch/root/usr/bin/$program' | grep -q ', stripped'"
+    check "$program in the package has no debugging information" \
+        sh -c "! readelf -S '$scratch/root/usr/bin/$program' | grep -q '\.debug_'"
 done
 exit $status
