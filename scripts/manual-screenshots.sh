@@ -67,6 +67,14 @@ dialog() {
 }
 window() { import -window "$1" "$images/$2"; echo "manual-screenshots: $2"; }
 
+# The first picture measures the waveform its title names: the resistive
+# short, opened last, with its own Vp. A press on the Fault Type label makes
+# the window the active one; a right press on the short's reflection at
+# sample 300 selects it, and Reset Cursors in its menu redraws it thicker.
+click 552 521
+click 441 280 3
+click 512 419                    # Reset Cursors
+click 117 10; click 143 84       # Settings > Reset Vp
 screen 900x600+0+0 window.png
 
 click 20 10                      # File
