@@ -78,6 +78,7 @@ bool jv_Comm::openPort(const QString &name, QString *reason)
 {
     serial->close();
     serial->setPortName(name);
+    namedPort = name;
     if (serial->open(QIODevice::ReadWrite))
         return true;
     // Named as the caller named it: a path stays a path.
@@ -98,6 +99,7 @@ void jv_Comm::setReporter(Reporter reporter)
 void jv_Comm::presetPortName(QString name)
 {
     serial->setPortName(name);
+    namedPort = name;
 }
 
 bool jv_Comm::startBatch()
@@ -171,10 +173,18 @@ void jv_Comm::sendCommand(CommandKind kind, uchar jvRegister)
             pendingRegisters.removeFirst();
     }
     *txData = command(kind, jvRegister);
-    // Opening an open port changes nothing; a port that cannot be opened
-    // shows up as a command without a reply.
-    if (!serial->isOpen())
-        serial->open(QIODevice::ReadWrite);
+    // A port that is open already stays as it is. One that will not open is
+    // said at once, and nothing of this batch is sent; a port without a name
+    // has its own answer (for a clear, the one to a clear that got no reply).
+    if (!serial->isOpen() && !serial->open(QIODevice::ReadWrite) && !serial->portName().isEmpty()) {
+        txData->clear();
+        pendingRegisters.clear();
+        sendTimer->stop();
+        finishReply();
+        report(PortNotOpened, tr("Unable to Open Serial Port"),
+               porterror::describe(namedPort, serial->error(), serial->errorString()));
+        return;
+    }
     startSend();
 }
 

@@ -101,6 +101,9 @@ private:
     QTimer *replyTimer;
     int byteInterval = byteIntervalMs;
     Reporter reporter;
+    // The port as it was named: QSerialPort calls /dev/ttyUSB0 ttyUSB0, and
+    // a message names it as the user did.
+    QString namedPort;
 };
 
 #endif

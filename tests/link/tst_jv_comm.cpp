@@ -516,8 +516,13 @@ void tst_jv_Comm::leftoverLinkReachesNoOtherInstrument()
 
     comm->getNVdata(4, 1);
 
+    // The name leads nowhere now, and the link says so instead of trying.
     QVERIFY2(catcher.waitFor(1, 20000), "no message");
-    QCOMPARE(catcher.texts, QStringList({"Communication Error: 0"}));
+    QCOMPARE(catcher.texts, QStringList({"Unable to Open Serial Port"}));
+    QVERIFY2(catcher.informativeTexts.first().startsWith(name + QStringLiteral(": ")),
+             qPrintable(catcher.informativeTexts.first()));
+    QTest::qWait(3 * fastSilenceMs);
+    QCOMPARE(catcher.seen(), 1);
     QVERIFY2(next->receivedBytes().isEmpty(), qPrintable("the next instrument was reached: "
                                                          + next->commandList()));
 }

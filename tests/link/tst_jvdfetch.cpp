@@ -341,12 +341,13 @@ void tst_JvdFetch::portGoneForGoodStopsTheRun()
 
     QCOMPARE(run.code, 3);
     QCOMPARE(entries(archive), QStringList({"nv001.jvd"}));
-    QVERIFY2(run.err.contains(QLatin1String("\nNV Slot: 2: Communication Error: 0 (2/4, ")), qPrintable(run.err));
+    // The link's next attempt finds no port to open and says so at once.
+    QVERIFY2(run.err.contains(QLatin1String("\nNV Slot: 2: Unable to Open Serial Port (2/4, ")), qPrintable(run.err));
     // Named as the user gave it.
     const QString tail = QStringLiteral("jvd: the port went away and cannot be opened again: %1: ").arg(port);
     QVERIFY2(run.err.contains(QLatin1Char('\n') + tail), qPrintable(run.err));
     QVERIFY2(run.err.contains(QLatin1String("\njvd: fetched 1, skipped 0, failed 1, not fetched 2\n"
-                                            "  NV Slot: 2: Communication Error: 0\n")),
+                                            "  NV Slot: 2: Unable to Open Serial Port\n")),
              qPrintable(run.err));
     QVERIFY2(!run.err.contains(QLatin1String("NV Slot: 3")), qPrintable(run.err));
 }

@@ -3,16 +3,21 @@
 #include "jv_mainwindow.h"
 #include "jvdataset.h"
 #include "linkhelpers.h"
+#include "porterror.h"
 #include "portmenu.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMessageBox>
+#include <QSerialPort>
 #include <QSerialPortInfo>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <memory>
 
 namespace {
 
@@ -64,6 +69,8 @@ private slots:
     void refreshKeepsTheDeviceOnce();
     void enumeratedDeviceIsNotListedTwice();
     void retrievalUsesTheDeviceAtOnce();
+    void unopenableDeviceIsSaidAtOnce_data();
+    void unopenableDeviceIsSaidAtOnce();
 
 private:
     QTemporaryDir devices;
@@ -187,6 +194,86 @@ void tst_PortOption::retrievalUsesTheDeviceAtOnce()
     QCOMPARE(records.at(1)->checkBox()->text(), QStringLiteral("NV Slot: 13"));
     QCOMPARE(catcher.texts, QStringList());
     QCOMPARE(sim->commands().size(), 2);
+}
+
+void tst_PortOption::unopenableDeviceIsSaidAtOnce_data()
+{
+    QTest::addColumn<QString>("device");
+
+    // A plain file is no serial device; a simulator's link goes with it; a
+    // port held by another program is locked.
+    QTest::newRow("a plain file") << "file";
+    QTest::newRow("a simulator that has ended") << "ended";
+    QTest::newRow("a port another program holds") << "held";
+}
+
+// jorvel --port DEVICE, then a retrieval: the box comes from the retrieval
+// itself, not after the link's attempts have run out, and nothing is sent.
+void tst_PortOption::unopenableDeviceIsSaidAtOnce()
+{
+    QFETCH(QString, device);
+    std::unique_ptr<SimulatorProcess> sim;
+    std::unique_ptr<QSerialPort> holder;
+    QString path;
+    if (device == QLatin1String("file")) {
+        path = devices.filePath(QStringLiteral("plain-file"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    } else {
+        QString why;
+        sim = linktest::startSimulator(linktest::fastSimulatorOptions(), &why);
+        QVERIFY2(sim, qPrintable(why));
+        path = sim->portPath();
+        if (device == QLatin1String("ended")) {
+            sim->stop();
+            sim.reset();
+        } else {
+            holder = std::make_unique<QSerialPort>(path);
+            QVERIFY2(holder->open(QIODevice::ReadWrite), qPrintable(holder->errorString()));
+        }
+    }
+    JV_MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    jv_Comm *comm = window.getComm();
+    comm->setIntervals(linktest::fastByteMs, linktest::fastSilenceMs);
+    window.usePort(path);
+    QCOMPARE(comm->portName(), QSerialPort(path).portName());
+    QList<int> states;
+    ModalCatcher catcher([&](QWidget *modal) {
+        linktest::DialogView view(modal);
+        if (view.complete()) {
+            view.registerBox->setValue(3);
+            view.lengthBox->setValue(2);
+            view.getData->click();
+        } else if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+            states << comm->state();
+            box->accept();
+        }
+    });
+
+    window.findChild<QAction *>(QStringLiteral("actionRetrieve_Waveform_from_JV"))->trigger();
+
+    // Shown and answered before the menu command returned.
+    QCOMPARE(catcher.texts, QStringList({"Unable to Open Serial Port"}));
+    QCOMPARE(states, QList<int>({jv_Comm::Idle}));
+    QSerialPort probe(path);
+    QVERIFY(!probe.open(QIODevice::ReadWrite));
+    // The device named as it was given.
+    QCOMPARE(catcher.informativeTexts.first(), porterror::describe(path, probe.error(), probe.errorString()));
+    QVERIFY2(catcher.informativeTexts.first().startsWith(path + QStringLiteral(": ")),
+             qPrintable(catcher.informativeTexts.first()));
+    // Nothing follows, not even once the port could be opened again.
+    holder.reset();
+    QTest::qWait(4 * linktest::fastSilenceMs);
+    QCOMPARE(catcher.seen(), 2);
+    QVERIFY2(comm->queuedRegisters().isEmpty(), "registers are left in the queue");
+    QCOMPARE(comm->state(), int(jv_Comm::Idle));
+    QVERIFY(window.getDataSet()->records().isEmpty());
+    if (sim)
+        QVERIFY2(sim->receivedBytes().isEmpty(), qPrintable("the instrument got " + sim->commandList()));
+    if (device == QLatin1String("file"))
+        QCOMPARE(QFileInfo(path).size(), qint64(0));
 }
 
 QTEST_MAIN(tst_PortOption)
