@@ -109,10 +109,10 @@ Trace render(const Scene &scene);
 // Vp, noise of 40 to 250 counts, a few hundred counts of wander, a launch
 // pulse weakened by up to a fifth; its far end open, shorted or matched, or
 // beyond the record; up to three discontinuities before it, almost half of
-// them weak (4 to 7 noise deviations tall), none closer than 12 samples to
-// another or to where an echo falls; echoes through an instrument end of
-// |Γ| 0.1 to 0.4; and in about a third of the scenes one to three spikes of
-// 4 to 8 noise deviations.
+// them weak (4 to 7 noise deviations tall), none within 12 samples of
+// another nor within 8 of where an echo falls; echoes through an instrument
+// end of |Γ| 0.1 to 0.4; and in about a third of the scenes one to three
+// spikes of 4 to 8 noise deviations.
 Scene realisticScene(uint64_t seed);
 
 } // namespace traceshape
