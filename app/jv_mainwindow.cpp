@@ -116,6 +116,14 @@ JV_MainWindow::JV_MainWindow(QWidget *parent)
     connect(ui->actionSave_All_Waveforms, &QAction::triggered, dataSet, &jvDataSet::bulkSave);
     connect(ui->actionReset_Vp, &QAction::triggered, this, &JV_MainWindow::resetVelocity);
     connect(ui->actionSoftware_Manual, &QAction::triggered, this, &JV_MainWindow::openManual);
+    // A retrieval of eight waveforms takes half a minute; the busy pointer
+    // still lets the plot be used meanwhile.
+    connect(comm, &jv_Comm::busyChanged, this, [this](bool busy) {
+        if (busy)
+            setCursor(Qt::BusyCursor);
+        else
+            unsetCursor();
+    });
 
     standardView();
     comm->updatePortList();

@@ -186,6 +186,7 @@ void jv_Comm::sendCommand(CommandKind kind, uchar jvRegister)
         return;
     }
     startSend();
+    updateBusy();
 }
 
 void jv_Comm::startSend()
@@ -247,6 +248,7 @@ void jv_Comm::commTimeout()
         }
         if (!pendingRegisters.isEmpty())
             sendCommand(CommandKind(currentKind), pendingRegisters.first());
+        updateBusy();
         return;
     case AwaitClear:
         finishReply();
@@ -268,8 +270,19 @@ void jv_Comm::handlePortError(QSerialPort::SerialPortError error)
         serial->close();
 }
 
+void jv_Comm::updateBusy()
+{
+    const bool working = linkState != Idle || sendTimer->isActive();
+    if (working == busy)
+        return;
+    busy = working;
+    emit busyChanged(busy);
+}
+
 void jv_Comm::report(Outcome outcome, const QString &text, const QString &details)
 {
+    // Whatever is reported waits for its reader, and the link with it.
+    updateBusy();
     if (reporter)
         reporter(outcome, text, details);
     else

@@ -53,6 +53,9 @@ public:
     void setIntervals(int byteMs, int replySilenceMs);
 
     int state() const { return linkState; }
+    /// True from the moment a command starts going out until the link comes
+    /// to rest: its reply is in, or it has something to report.
+    bool isBusy() const { return busy; }
     QString portName() const;
     QList<quint8> queuedRegisters() const { return pendingRegisters; }
     int retriesUsed() const { return retryCount; }
@@ -60,6 +63,8 @@ public:
 signals:
     void portsChanged(QList<QSerialPortInfo> *portList);
     void newData(QByteArray *, QString *);
+    /// isBusy() changed.
+    void busyChanged(bool busy);
 
 public slots:
     void getNVdata(uchar jvRegister);
@@ -82,6 +87,7 @@ private:
     bool replyIsValid() const;
     void handlePortError(QSerialPort::SerialPortError error);
     void finishReply();
+    void updateBusy();
     void report(Outcome outcome, const QString &text, const QString &details = QString());
     static void showMessage(const QString &text, const QString &details);
 
@@ -101,6 +107,7 @@ private:
     QTimer *replyTimer;
     int byteInterval = byteIntervalMs;
     Reporter reporter;
+    bool busy = false;
     // The port as it was named: QSerialPort calls /dev/ttyUSB0 ttyUSB0, and
     // a message names it as the user did.
     QString namedPort;

@@ -7,10 +7,12 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QWidget>
 
 namespace linktest {
 
@@ -74,6 +76,28 @@ DialogView::DialogView(QWidget *modal) : dialog(qobject_cast<QDialog *>(modal))
         else if (button->text() == QLatin1String("Cancel"))
             cancel = button;
     }
+}
+
+PointerWatch::PointerWatch(QWidget *widget) : widget(widget)
+{
+    widget->installEventFilter(this);
+}
+
+PointerWatch::~PointerWatch()
+{
+    if (widget)
+        widget->removeEventFilter(this);
+}
+
+bool PointerWatch::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != widget || event->type() != QEvent::CursorChange)
+        return false;
+    // Qt tells one change more than once.
+    const int shape = widget->cursor().shape();
+    if (shape != (shapes.isEmpty() ? int(Qt::ArrowCursor) : shapes.last()))
+        shapes << shape;
+    return false;
 }
 
 const char TranslatedMemoryNames::nonVolatile[] = "Nichtfl\u00fcchtiger Speicher";

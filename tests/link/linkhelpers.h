@@ -7,12 +7,14 @@
 #include <QByteArray>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
 #include <QTranslator>
 #include <memory>
 
 class QComboBox;
 class QDialog;
+class QEvent;
 class QPushButton;
 class QSpinBox;
 class jv_Comm;
@@ -66,6 +68,23 @@ struct DialogView
     QSpinBox *lengthBox = nullptr;
     QPushButton *getData = nullptr;
     QPushButton *cancel = nullptr;
+};
+
+/// Notes the shape of a widget's pointer each time it changes; it starts as
+/// the arrow, which an unset pointer reads as too.
+class PointerWatch : public QObject
+{
+public:
+    explicit PointerWatch(QWidget *widget);
+    ~PointerWatch() override;
+
+    QList<int> shapes;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QPointer<QWidget> widget;
 };
 
 /// A translation of the retrieval dialog's two memory names, in use from its

@@ -239,6 +239,7 @@ void tst_PortOption::unopenableDeviceIsSaidAtOnce()
     comm->setIntervals(linktest::fastByteMs, linktest::fastSilenceMs);
     window.usePort(path);
     QCOMPARE(comm->portName(), QSerialPort(path).portName());
+    const linktest::PointerWatch pointer(&window);
     QList<int> states;
     ModalCatcher catcher([&](QWidget *modal) {
         linktest::DialogView view(modal);
@@ -270,6 +271,7 @@ void tst_PortOption::unopenableDeviceIsSaidAtOnce()
     QVERIFY2(comm->queuedRegisters().isEmpty(), "registers are left in the queue");
     QCOMPARE(comm->state(), int(jv_Comm::Idle));
     QVERIFY(window.getDataSet()->records().isEmpty());
+    QCOMPARE(pointer.shapes, QList<int>());
     if (sim)
         QVERIFY2(sim->receivedBytes().isEmpty(), qPrintable("the instrument got " + sim->commandList()));
     if (device == QLatin1String("file"))

@@ -7,6 +7,7 @@
 #include "jvdfile.h"
 #include "linkhelpers.h"
 #include "modalcatcher.h"
+#include "plottest.h"
 #include "recordcodec.h"
 #include "simulatorprocess.h"
 
@@ -169,6 +170,9 @@ private slots:
     void clearMemory();
     void clearAsksFirst_data();
     void clearAsksFirst();
+    void busyPointer_data();
+    void busyPointer();
+    void plotWorksWhileBusy();
 
 private:
     bool startLink(JV_MainWindow &window);
@@ -425,6 +429,116 @@ void tst_Retrieval::clearAsksFirst()
         QCOMPARE(catcher.texts, QStringList({clearQuestion}));
         QCOMPARE(window.getComm()->state(), int(jv_Comm::Idle));
     }
+}
+
+void tst_Retrieval::busyPointer_data()
+{
+    QTest::addColumn<QString>("fault");      // on NV 4, or empty
+    QTest::addColumn<int>("length");         // of the retrieval from NV 3
+    QTest::addColumn<QString>("how");        // the retrieval dialog's answer
+    QTest::addColumn<QStringList>("boxes");
+    QTest::addColumn<int>("records");
+    QTest::addColumn<QList<int>>("shapes");  // the window's own pointer, each time it changes
+
+    const int busy = Qt::BusyCursor;
+    const int arrow = Qt::ArrowCursor;
+    QTest::newRow("success") << "" << 3 << "get" << QStringList() << 3 << QList<int>({busy, arrow});
+    QTest::newRow("error at the end") << "silent" << 2 << "get" << QStringList({"Communication Error: 0"}) << 1
+                                      << QList<int>({busy, arrow});
+    // While the box waits for its reader the link does nothing; then it goes on.
+    QTest::newRow("error on the way") << "silent" << 3 << "get" << QStringList({"Communication Error: 0"}) << 2
+                                      << QList<int>({busy, arrow, busy, arrow});
+    QTest::newRow("dialog cancelled") << "" << 3 << "cancel" << QStringList() << 0 << QList<int>();
+    QTest::newRow("dialog escaped") << "" << 3 << "escape" << QStringList() << 0 << QList<int>();
+}
+
+// The busy pointer over the window while the link works, and the window's own
+// pointer back however the retrieval ends.
+void tst_Retrieval::busyPointer()
+{
+    QFETCH(QString, fault);
+    QFETCH(int, length);
+    QFETCH(QString, how);
+    QFETCH(QStringList, boxes);
+    QFETCH(int, records);
+    QFETCH(QList<int>, shapes);
+    JV_MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY2(startLink(window), qPrintable(startError));
+    if (!fault.isEmpty())
+        QVERIFY(sim->control(QStringLiteral("fault nv 4 ") + fault));
+    const linktest::PointerWatch pointer(&window);
+    QCustomPlot *plot = window.getPlot();
+    QList<int> plotShapesAtData;
+    connect(window.getComm(), &jv_Comm::newData, this, [&] { plotShapesAtData << plot->cursor().shape(); });
+    QStringList texts;
+    QList<int> shapesAtBoxes;
+    ModalCatcher catcher([&](QWidget *modal) {
+        DialogView view(modal);
+        if (view.complete()) {
+            view.registerBox->setValue(3);
+            view.lengthBox->setValue(length);
+            if (how == QLatin1String("get"))
+                view.getData->click();
+            else if (how == QLatin1String("cancel"))
+                view.cancel->click();
+            else
+                QTest::keyClick(view.dialog, Qt::Key_Escape);
+            return;
+        }
+        texts << modalText(modal);
+        shapesAtBoxes << window.cursor().shape();
+        dismiss(modal);
+    });
+    const auto shown = [&pointer] {
+        QStringList names;
+        for (int shape : pointer.shapes)
+            names << QString::number(shape);
+        return QStringLiteral("pointer shapes: ") + names.join(QLatin1String(", "));
+    };
+
+    action(window, "actionRetrieve_Waveform_from_JV")->trigger();
+
+    QTRY_VERIFY2_WITH_TIMEOUT(!window.getComm()->isBusy() && pointer.shapes.size() >= shapes.size(),
+                              qPrintable(shown()), 30000);
+    QTest::qWait(2 * fastSilenceMs);
+    QCOMPARE(pointer.shapes, shapes);
+    QCOMPARE(texts, boxes);
+    QCOMPARE(window.getDataSet()->records().size(), records);
+    QCOMPARE(window.cursor().shape(), Qt::ArrowCursor);
+    // Over the plot as well, which has no pointer of its own.
+    QCOMPARE(plotShapesAtData.size(), records);
+    QVERIFY2(plotShapesAtData.count(int(Qt::BusyCursor)) == records, "a waveform came without the busy pointer");
+    QCOMPARE(plot->cursor().shape(), Qt::ArrowCursor);
+    // A box waits for its reader with the window's own pointer back.
+    QCOMPARE(shapesAtBoxes.size(), boxes.size());
+    QVERIFY2(shapesAtBoxes.count(int(Qt::ArrowCursor)) == boxes.size(), "a box came under the busy pointer");
+}
+
+// The busy pointer does not stand in the way: a click on the plot places the
+// first cursor line while the link waits for a reply.
+void tst_Retrieval::plotWorksWhileBusy()
+{
+    JV_MainWindow window;
+    QCustomPlot *plot = window.getPlot();
+    QVERIFY(plottest::showLaidOut(&window, plot));
+    QVERIFY2(startLink(window), qPrintable(startError));
+    QVERIFY(sim->control(QStringLiteral("fault nv 3 silent")));
+    WindowDriver driver(0, 3, 1);
+    action(window, "actionRetrieve_Waveform_from_JV")->trigger();
+    QVERIFY2(sim->waitForLine(QStringLiteral("CMD NV 3")) >= 0, qPrintable(sim->commandList()));
+    QVERIFY2(window.getComm()->isBusy(), "the link is not working");
+    QCOMPARE(plot->cursor().shape(), Qt::BusyCursor);
+    const QPoint spot = plottest::emptySpot(plot);
+
+    plottest::click(plot, Qt::LeftButton, spot);
+
+    QCOMPARE(plottest::cursorX(window.getCursors(), 0), plottest::xAt(plot, spot.x()));
+    QVERIFY2(window.getComm()->isBusy(), "the retrieval ended before the click was checked");
+    QVERIFY2(driver.catcher.waitFor(2, 20000), "no message after the retrieval");
+    QCOMPARE(driver.catcher.texts, QStringList({"Communication Error: 0"}));
+    QCOMPARE(plot->cursor().shape(), Qt::ArrowCursor);
 }
 
 QTEST_MAIN(tst_Retrieval)
