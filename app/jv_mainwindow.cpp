@@ -14,6 +14,7 @@
 
 #include <QActionGroup>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDialog>
@@ -177,6 +178,38 @@ JV_MainWindow::~JV_MainWindow()
     delete dataSet;
     delete comm;
     delete ui;
+}
+
+void JV_MainWindow::closeEvent(QCloseEvent *event)
+{
+    if (mayQuit())
+        event->accept();
+    else
+        event->ignore();
+}
+
+// As with the clear question, Cancel is the default and the Escape answer.
+bool JV_MainWindow::mayQuit()
+{
+    const int unsaved = dataSet->unsavedCount();
+    if (unsaved == 0)
+        return true;
+    QMessageBox question(this);
+    question.setIcon(QMessageBox::Warning);
+    question.setText(unsaved == 1
+                         ? tr("Quit without saving the 1 waveform retrieved from the instrument?")
+                         : tr("Quit without saving the %1 waveforms retrieved from the instrument?").arg(unsaved));
+    QPushButton *saveAll = question.addButton(tr("Save All…"), QMessageBox::AcceptRole);
+    QPushButton *quit = question.addButton(tr("Quit"), QMessageBox::DestructiveRole);
+    QPushButton *cancel = question.addButton(QMessageBox::Cancel);
+    question.setDefaultButton(cancel);
+    question.setEscapeButton(cancel);
+    question.exec();
+    if (question.clickedButton() == quit)
+        return true;
+    if (question.clickedButton() == saveAll)
+        return dataSet->saveAllChosen();
+    return false;
 }
 
 void JV_MainWindow::restoreUnit()

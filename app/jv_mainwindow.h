@@ -17,6 +17,7 @@ class JV_MainWindow;
 
 class JV_Cursors;
 class QActionGroup;
+class QCloseEvent;
 class QMouseEvent;
 class QScrollBar;
 class QVBoxLayout;
@@ -84,7 +85,15 @@ public slots:
     void resetVelocity();
     void openManual();
 
+protected:
+    /// Exit and the window's close button ask first while waveforms from the
+    /// instrument are on the plot and in no file.
+    void closeEvent(QCloseEvent *event) override;
+
 private:
+    /// True when the window may close: nothing unsaved, or the user chose
+    /// Quit, or Save All… saved every waveform.
+    bool mayQuit();
     void restoreUnit();
     void storeUnit();
     void message(const QString &text);

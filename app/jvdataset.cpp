@@ -162,17 +162,34 @@ void jvDataSet::clearData()
 
 void jvDataSet::bulkSave()
 {
+    saveAllChosen();
+}
+
+bool jvDataSet::saveAllChosen()
+{
     if (dataList.isEmpty())
-        return;
+        return true;
     const QString folder = QFileDialog::getExistingDirectory(
         mainWindow, tr("Select Save Location"), QString(), QFileDialog::ShowDirsOnly);
     if (folder.isEmpty())
-        return;
+        return false;
     if (!replaceAllowed(savePaths(folder)))
-        return;
+        return false;
     const QStringList failures = saveAll(folder);
-    if (!failures.isEmpty())
-        showMessage(tr("These waveforms could not be saved:\n%1").arg(failures.join(QLatin1Char('\n'))));
+    if (failures.isEmpty())
+        return true;
+    showMessage(tr("These waveforms could not be saved:\n%1").arg(failures.join(QLatin1Char('\n'))));
+    return false;
+}
+
+int jvDataSet::unsavedCount() const
+{
+    int unsaved = 0;
+    for (const jv_data *record : qAsConst(dataList)) {
+        if (!record->isInFile())
+            ++unsaved;
+    }
+    return unsaved;
 }
 
 QStringList jvDataSet::savePaths(const QString &folder) const

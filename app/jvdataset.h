@@ -34,6 +34,11 @@ public:
     QStringList saveAll(const QString &folder);
     /// The names saveAll writes, in record order.
     QStringList savePaths(const QString &folder) const;
+    /// How many records came from the instrument and are in no file yet.
+    int unsavedCount() const;
+    /// "Save All Waveforms": asks for the folder (and before replacing files),
+    /// saves and reports failures. True only when every record was saved.
+    bool saveAllChosen();
 
 signals:
     void noDataSelected(QMouseEvent *);

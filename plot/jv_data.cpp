@@ -41,6 +41,7 @@ jv_data::jv_data(QFile *file, QCustomPlot *plot)
       plot(plot)
 {
     loaded = jvdfile::load(*file);
+    inFile = true;
     *rawText = std::move(loaded.contents.rawText);
     title = std::move(loaded.contents.title);
     loaded.contents = jvdfile::Contents();
@@ -202,9 +203,12 @@ void jv_data::saveData(QString path)
     box.exec();
 }
 
-bool jv_data::writeFile(const QString &path, QString *reason) const
+bool jv_data::writeFile(const QString &path, QString *reason)
 {
-    return jvdfile::write(path, *rawText, title, reason);
+    if (!jvdfile::write(path, *rawText, title, reason))
+        return false;
+    inFile = true;
+    return true;
 }
 
 void jv_data::resetCursors()

@@ -41,7 +41,10 @@ public:
     /// reason (the record text and title it held are the record's own).
     const jvdfile::Loaded &fileLoad() const { return loaded; }
     /// Writes the record's file; false with a reason when it could not.
-    bool writeFile(const QString &path, QString *reason) const;
+    bool writeFile(const QString &path, QString *reason);
+    /// True for a record read from a file, and for one from the instrument
+    /// once it has been written to a file.
+    bool isInFile() const { return inFile; }
 
     QCheckBox *checkBox() const { return visibleBox; }
     QCPGraph *trace() const { return graph; }
@@ -84,6 +87,7 @@ private:
     QPointer<QCPGraph> graph;
     QString title;
     jvdfile::Loaded loaded;
+    bool inFile = false;
 };
 
 #endif
