@@ -447,8 +447,19 @@ void JV_MainWindow::aboutJV()
 
 void JV_MainWindow::openManual()
 {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(manuallocation::locate(
-        QDir::currentPath(), QCoreApplication::applicationDirPath(), QStringLiteral(JORVEL_SOURCE_MANUAL))));
+    const QString manual = manuallocation::locate(QDir::currentPath(), QCoreApplication::applicationDirPath(),
+                                                  QStringLiteral(JORVEL_SOURCE_MANUAL));
+    if (QDesktopServices::openUrl(QUrl::fromLocalFile(manual)))
+        return;
+    // No browser, or one that will not run (as root, say): the user can still
+    // open the file by hand.
+    QMessageBox box(this);
+    box.setIcon(QMessageBox::Warning);
+    box.setText(tr("The manual could not be opened."));
+    box.setInformativeText(
+        tr("It is the file %1, which you can open yourself.").arg(QDir::toNativeSeparators(manual)));
+    box.setStandardButtons(QMessageBox::Ok);
+    box.exec();
 }
 
 // Zoom and scrolling

@@ -3,6 +3,7 @@
 #include "modalcatcher.h"
 #include "testfiles.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QDesktopServices>
@@ -12,6 +13,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -33,6 +35,16 @@ public slots:
     void openUrl(const QUrl &url) { urls.append(url); }
 };
 
+/// Stands in for a desktop that cannot open anything: its handler takes no
+/// URL, so handing it one fails and the request reports the failure.
+class UrlRefuser : public QObject
+{
+    Q_OBJECT
+
+public slots:
+    void openUrl() {}
+};
+
 // The Help menu: the About box and the manual.
 class tst_HelpMenu : public QObject
 {
@@ -49,6 +61,8 @@ private slots:
     void manualLocation();
     void manualOpens_data();
     void manualOpens();
+    void manualThatWillNotOpen_data();
+    void manualThatWillNotOpen();
 
 private:
     struct Line
@@ -321,6 +335,71 @@ void tst_HelpMenu::manualOpens()
                  qPrintable(QStringLiteral("a %1 \"%2\" appeared")
                                 .arg(QLatin1String(widget->metaObject()->className()), widget->windowTitle())));
     }
+}
+
+void tst_HelpMenu::manualThatWillNotOpen_data()
+{
+    QTest::addColumn<bool>("document");
+
+    QTest::newRow("document in the working directory") << true;
+    QTest::newRow("manual in the source tree") << false;
+}
+
+// A desktop that cannot open the manual (no browser, or one that will not run
+// as root): the window says so and where the manual is.
+void tst_HelpMenu::manualThatWillNotOpen()
+{
+    QFETCH(bool, document);
+
+    QTemporaryDir work;
+    QVERIFY2(work.isValid(), qPrintable(work.errorString()));
+    const QString documentPath = QFileInfo(work.path()).canonicalFilePath() + QStringLiteral("/Jorvel_Manual.doc");
+    if (document)
+        QVERIFY(writeFile(documentPath));
+    const QString manual = document ? documentPath : QStringLiteral(JORVEL_SOURCE_MANUAL);
+    QVERIFY2(QFileInfo(manual).isFile(), qPrintable(manual + " is missing"));
+    struct Restore
+    {
+        QString directory = QDir::currentPath();
+        ~Restore()
+        {
+            QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+            QDir::setCurrent(directory);
+        }
+    } restore;
+    QVERIFY(QDir::setCurrent(work.path()));
+    UrlRefuser desktop;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &desktop, "openUrl");
+    struct Box
+    {
+        QString text;
+        QString informativeText;
+        QWidget *parent = nullptr;
+        QStringList buttons;
+    };
+    QList<Box> boxes;
+    ModalCatcher catcher([&](QWidget *modal) {
+        if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+            QStringList buttons;
+            for (QAbstractButton *button : box->buttons())
+                buttons << QString::number(int(box->standardButton(button)));
+            boxes.append({box->text(), box->informativeText(), box->parentWidget(), buttons});
+        }
+        dismiss(modal);
+    });
+    // Qt warns that the handler takes no URL.
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("openUrl")));
+
+    trigger("actionSoftware_Manual");
+
+    QCOMPARE(catcher.seen(), 1);
+    QCOMPARE(boxes.size(), 1);
+    QCOMPARE(boxes.first().text, QStringLiteral("The manual could not be opened."));
+    QVERIFY2(boxes.first().informativeText.contains(QDir::toNativeSeparators(manual)),
+             qPrintable(boxes.first().informativeText));
+    QVERIFY2(QFileInfo(manual).isAbsolute(), qPrintable(manual));
+    QCOMPARE(boxes.first().parent, static_cast<QWidget *>(window.get()));
+    QCOMPARE(boxes.first().buttons, QStringList({QString::number(int(QMessageBox::Ok))}));
 }
 
 QTEST_MAIN(tst_HelpMenu)
