@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QTextStream>
 
 int main(int argc, char *argv[])
 {
@@ -20,6 +21,10 @@ int main(int argc, char *argv[])
         const StartOptions early = parseStartOptions(QCoreApplication::arguments());
         if (early.outcome == StartOptions::ShowHelp || early.outcome == StartOptions::ShowVersion)
             return reportStartOptions(early);
+        if (!displayAvailable(QCoreApplication::arguments())) {
+            QTextStream(stderr) << noDisplayMessage() << '\n';
+            return 1;
+        }
     }
     QApplication app(argc, argv);
     const StartOptions options = parseStartOptions(QCoreApplication::arguments());

@@ -52,6 +52,63 @@ StartOptions parseStartOptions(const QStringList &arguments)
     return options;
 }
 
+namespace {
+
+// A window-system option of Qt's own, "-name value" or "--name value"; the
+// last one counts, as it does for Qt.
+QString windowSystemOption(const QStringList &arguments, const QString &name)
+{
+    QString value;
+    for (int i = 1; i + 1 < arguments.size(); ++i) {
+        const QString &word = arguments.at(i);
+        if (word == QLatin1Char('-') + name || word == QLatin1String("--") + name)
+            value = arguments.at(i + 1);
+    }
+    return value;
+}
+
+} // namespace
+
+bool displayAvailable(const QStringList &arguments)
+{
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN) && !defined(Q_OS_ANDROID)
+    const bool x11 = !windowSystemOption(arguments, QStringLiteral("display")).isEmpty()
+                     || !qEnvironmentVariableIsEmpty("DISPLAY");
+    const bool wayland = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    QString platforms = windowSystemOption(arguments, QStringLiteral("platform"));
+    if (platforms.isEmpty())
+        platforms = qEnvironmentVariable("QT_QPA_PLATFORM");
+    if (platforms.isEmpty())
+        return x11 || wayland;
+    // Qt tries a list "a;b" in order; options follow a platform's name after ':'.
+    const QStringList names = platforms.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    for (const QString &platform : names) {
+        const QString name = platform.section(QLatin1Char(':'), 0, 0);
+        if (name == QLatin1String("xcb")) {
+            if (x11)
+                return true;
+        } else if (name.startsWith(QLatin1String("wayland"))) {
+            if (wayland)
+                return true;
+        } else {
+            // offscreen, minimal, vnc, eglfs, linuxfb: none of them waits for
+            // a display server.
+            return true;
+        }
+    }
+    return names.isEmpty() && (x11 || wayland);
+#else
+    Q_UNUSED(arguments);
+    return true;
+#endif
+}
+
+QString noDisplayMessage()
+{
+    return tr("jorvel needs a graphical display and finds none; jvd, its command-line companion, works "
+              "without one.");
+}
+
 int reportStartOptions(const StartOptions &options)
 {
     if (options.outcome == StartOptions::Invalid) {

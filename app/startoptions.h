@@ -26,6 +26,15 @@ StartOptions parseStartOptions(const QStringList &arguments);
 /// Returns the exit code: 0, or 2 for a command line that cannot be read.
 int reportStartOptions(const StartOptions &options);
 
+/// Whether the window system the program would start on has a display to
+/// show on, told from the environment and a -platform or -display option
+/// alone, before the application object exists: without a display, making it
+/// would abort the program.
+bool displayAvailable(const QStringList &arguments);
+
+/// The one line said instead of starting when there is no display.
+QString noDisplayMessage();
+
 /// Shows the window and applies the command line to it: the --port device
 /// joins the port menu and is named in the link; the files open in order, as
 /// "Open Waveform from Data File" opens a chosen file, once the window is up.

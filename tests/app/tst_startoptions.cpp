@@ -47,6 +47,8 @@ private slots:
     void helpNamesTheOptions();
     void realProgram_data();
     void realProgram();
+    void displayAvailable_data();
+    void displayAvailable();
     void filesOpenLikeTheOpenCommand();
     void filesWaitForTheShownWindow();
     void filesPastEightAreDroppedSilently();
@@ -138,6 +140,15 @@ void tst_StartOptions::realProgram_data()
                                     << "jorvel: Unknown option 'bogus'.";
     QTest::newRow("port without device") << QStringList({"--port"}) << true << 2 << ""
                                          << "jorvel: Missing value after '--port'.";
+    // Without a display, one line instead of Qt's abort; an err ending in a
+    // line feed is the whole of what the program says.
+    const QString noDisplay = QStringLiteral(
+        "jorvel needs a graphical display and finds none; jvd, its command-line companion, works without one.\n");
+    QTest::newRow("no display") << QStringList() << false << 1 << "" << noDisplay;
+    QTest::newRow("files, no display") << QStringList({"a.jvd", "b.jvd"}) << false << 1 << "" << noDisplay;
+    QTest::newRow("X named, no display") << QStringList({"-platform", "xcb"}) << false << 1 << "" << noDisplay;
+    QTest::newRow("Wayland named, no display")
+        << QStringList({"-platform", "wayland"}) << false << 1 << "" << noDisplay;
 }
 
 void tst_StartOptions::realProgram()
@@ -171,8 +182,80 @@ void tst_StartOptions::realProgram()
         QCOMPARE(stdoutText, out);
     else
         QVERIFY2(stdoutText.contains(out), qPrintable(stdoutText));
-    if (!err.isEmpty())
+    if (err.endsWith(QLatin1Char('\n')))
+        QCOMPARE(stderrText, err);
+    else if (!err.isEmpty())
         QVERIFY2(stderrText.contains(err), qPrintable(stderrText));
+}
+
+void tst_StartOptions::displayAvailable_data()
+{
+    QTest::addColumn<QString>("display");     // DISPLAY; "-" leaves it unset
+    QTest::addColumn<QString>("wayland");     // WAYLAND_DISPLAY; "-" leaves it unset
+    QTest::addColumn<QString>("platform");    // QT_QPA_PLATFORM; "-" leaves it unset
+    QTest::addColumn<QStringList>("options"); // after the program's name
+    QTest::addColumn<bool>("available");
+
+    const QStringList none;
+    QTest::newRow("nothing set") << "-" << "-" << "-" << none << false;
+    QTest::newRow("set but empty") << "" << "" << "" << none << false;
+    QTest::newRow("X") << ":0" << "-" << "-" << none << true;
+    QTest::newRow("Wayland") << "-" << "wayland-0" << "-" << none << true;
+    QTest::newRow("X asked for, none there") << "-" << "wayland-0" << "xcb" << none << false;
+    QTest::newRow("X asked for, there") << ":1" << "-" << "xcb" << none << true;
+    QTest::newRow("X asked for with options") << ":1" << "-" << "xcb:nomitshm" << none << true;
+    QTest::newRow("Wayland asked for, none there") << ":0" << "-" << "wayland" << none << false;
+    QTest::newRow("Wayland with EGL asked for") << "-" << "wayland-1" << "wayland-egl" << none << true;
+    QTest::newRow("first of a list that is there") << "-" << "wayland-0" << "xcb;wayland" << none << true;
+    QTest::newRow("none of a list there") << "-" << "-" << "wayland;xcb" << none << false;
+    QTest::newRow("offscreen needs none") << "-" << "-" << "offscreen" << none << true;
+    QTest::newRow("the framebuffer needs none") << "-" << "-" << "linuxfb:fb=/dev/fb0" << none << true;
+    QTest::newRow("-platform over the environment")
+        << "-" << "-" << "xcb" << QStringList({"-platform", "offscreen"}) << true;
+    QTest::newRow("--platform too") << "-" << "-" << "-" << QStringList({"--platform", "minimal"}) << true;
+    QTest::newRow("-platform naming X, none there")
+        << "-" << "-" << "offscreen" << QStringList({"-platform", "xcb"}) << false;
+    QTest::newRow("-display gives X its display") << "-" << "-" << "-" << QStringList({"-display", ":2"}) << true;
+    QTest::newRow("a file named like the option")
+        << "-" << "-" << "-" << QStringList({"a.jvd", "-platform"}) << false;
+}
+
+// Read from the environment before any application object exists, as main does.
+void tst_StartOptions::displayAvailable()
+{
+    QFETCH(QString, display);
+    QFETCH(QString, wayland);
+    QFETCH(QString, platform);
+    QFETCH(QStringList, options);
+    QFETCH(bool, available);
+
+    const QList<QByteArray> names = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
+    const QStringList values = {display, wayland, platform};
+    struct Restore
+    {
+        QList<QByteArray> names;
+        QList<QByteArray> saved;
+        QList<bool> wasSet;
+        ~Restore()
+        {
+            for (int i = 0; i < names.size(); ++i) {
+                if (wasSet.at(i))
+                    qputenv(names.at(i).constData(), saved.at(i));
+                else
+                    qunsetenv(names.at(i).constData());
+            }
+        }
+    } restore{names, {}, {}};
+    for (int i = 0; i < names.size(); ++i) {
+        restore.wasSet << qEnvironmentVariableIsSet(names.at(i).constData());
+        restore.saved << qgetenv(names.at(i).constData());
+        if (values.at(i) == QLatin1String("-"))
+            qunsetenv(names.at(i).constData());
+        else
+            qputenv(names.at(i).constData(), values.at(i).toLocal8Bit());
+    }
+
+    QCOMPARE(::displayAvailable(QStringList({"jorvel"}) + options), available);
 }
 
 void tst_StartOptions::filesOpenLikeTheOpenCommand()
