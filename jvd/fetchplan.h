@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 /// What `jvd fetch` asks the instrument for and where each waveform goes.
 namespace fetchplan {
 
@@ -25,6 +27,16 @@ bool parseRange(const QString &text, int highest, int *first, int *last, QString
 
 /// The waveform's file in the archive folder: "nv007.jvd", "vol3.jvd".
 QString fileName(const Slot &slot);
+
+/// The register whose file fileName() names so: "nv007.jvd" gives NV 7,
+/// "vol3.jvd" gives V 3; nothing for any other name, such as "nv7.jvd",
+/// "NV007.jvd" or "nv256.jvd".
+std::optional<Slot> slotOf(const QString &fileName);
+
+/// File names in the order an archive folder lists them: the registers'
+/// files in the order fetch asks for them (slotsOf), then every other name
+/// in the order of its characters' codes.
+QStringList archiveOrder(const QStringList &fileNames);
 
 /// The link's name for the waveform: "NV Slot: 7", "V Slot: 3".
 QString slotName(const Slot &slot);

@@ -20,6 +20,9 @@ private slots:
     void names_data();
     void names();
     void order();
+    void notRegisterFiles_data();
+    void notRegisterFiles();
+    void archiveOrder();
     void clockText_data();
     void clockText();
     void bar_data();
@@ -100,6 +103,9 @@ void tst_FetchPlan::names()
 
     QCOMPARE(fetchplan::fileName(slot), file);
     QCOMPARE(fetchplan::slotName(slot), name);
+    const std::optional<Slot> back = fetchplan::slotOf(file);
+    QVERIFY(back.has_value());
+    QVERIFY(*back == slot);
 }
 
 void tst_FetchPlan::order()
@@ -112,6 +118,41 @@ void tst_FetchPlan::order()
     for (int i = 0; i < expected.size(); ++i)
         QVERIFY2(slotList.at(i) == expected.at(i), qPrintable(QStringLiteral("place %1: %2")
                                                                   .arg(i).arg(fetchplan::slotName(slotList.at(i)))));
+}
+
+void tst_FetchPlan::notRegisterFiles_data()
+{
+    QTest::addColumn<QString>("file");
+
+    QTest::newRow("NV without its zeros") << "nv7.jvd";
+    QTest::newRow("volatile with a zero") << "vol03.jvd";
+    QTest::newRow("NV 0") << "nv000.jvd";
+    QTest::newRow("NV 256") << "nv256.jvd";
+    QTest::newRow("volatile 9") << "vol9.jvd";
+    QTest::newRow("volatile 0") << "vol0.jvd";
+    QTest::newRow("capitals") << "NV007.jvd";
+    QTest::newRow("capital extension") << "nv007.JVD";
+    QTest::newRow("four digits") << "nv0007.jvd";
+    QTest::newRow("more after the number") << "nv007-open.jvd";
+    QTest::newRow("in a folder") << "a/nv007.jvd";
+    QTest::newRow("other name") << "short-135m.jvd";
+}
+
+void tst_FetchPlan::notRegisterFiles()
+{
+    QFETCH(QString, file);
+
+    QVERIFY(!fetchplan::slotOf(file).has_value());
+}
+
+void tst_FetchPlan::archiveOrder()
+{
+    const QStringList names{"nv010.jvd", "b.jvd", "vol2.jvd", "nv002.jvd", "A.jvd", "nv7.jvd", "vol8.jvd",
+                            "a.jvd", "vol1.jvd", "nv255.jvd", "nv001.jvd", "Z.jvd"};
+
+    const QStringList expected{"vol1.jvd", "vol2.jvd", "vol8.jvd", "nv001.jvd", "nv002.jvd", "nv010.jvd",
+                               "nv255.jvd", "A.jvd",    "Z.jvd",    "a.jvd",     "b.jvd",     "nv7.jvd"};
+    QCOMPARE(fetchplan::archiveOrder(names), expected);
 }
 
 void tst_FetchPlan::clockText_data()
