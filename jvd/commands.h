@@ -11,7 +11,8 @@ class QTextStream;
 enum JvdExit {
     ExitSuccess = 0,
     ExitFileError = 1,   ///< a file could not be read or written, or holds no usable waveform
-    ExitUsage = 2        ///< a wrong option or value
+    ExitUsage = 2,       ///< a wrong option or value
+    ExitChanged = 3      ///< compare: the cable has changed since its baseline
 };
 
 // Each command takes its own words, starting with the command name, e.g.
@@ -22,6 +23,7 @@ int cmdVp(const QStringList &arguments, QTextStream &out, QTextStream &err);
 int cmdReflections(const QStringList &arguments, QTextStream &out, QTextStream &err);
 int cmdReport(const QStringList &arguments, QTextStream &out, QTextStream &err);
 int cmdFetch(const QStringList &arguments, QTextStream &out, QTextStream &err);
+int cmdCompare(const QStringList &arguments, QTextStream &out, QTextStream &err);
 
 // Each command's usage line, help and options, as its parser and --help use them.
 cli::CommandHelp infoHelp();
@@ -30,5 +32,6 @@ cli::CommandHelp vpHelp();
 cli::CommandHelp reflectionsHelp();
 cli::CommandHelp reportHelp();
 cli::CommandHelp fetchHelp();
+cli::CommandHelp compareHelp();
 
 #endif

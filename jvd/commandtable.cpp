@@ -17,6 +17,8 @@ const QVector<Command> &all()
          false},
         {"reflections", QT_TRANSLATE_NOOP("jvd", "the launch pulse and the reflections found in the trace itself"),
          cmdReflections, reflectionsHelp, false},
+        {"compare", QT_TRANSLATE_NOOP("jvd", "what changed on a cable since a baseline trace: reflections moved, new, gone"),
+         cmdCompare, compareHelp, false},
         {"report", QT_TRANSLATE_NOOP("jvd", "one PDF or PNG page with the waveforms, cursors and readouts"),
          cmdReport, reportHelp, true},
         {"fetch", QT_TRANSLATE_NOOP("jvd", "every waveform of a range of registers from the instrument, one file each"),

@@ -130,8 +130,18 @@ Result compare(const QVector<quint16> &baseline, const QVector<quint16> &current
                            : std::max(1, halfHeightWidth(baselineDeparture, baselineLaunch.peakSample));
 
     // Reflections are matched on their distance from their own launch pulse.
-    const QVector<reflections::Event> before = baselineEvents.mid(1);
-    const QVector<reflections::Event> after = currentEvents.mid(1);
+    // An echo comes and goes with the reflection it repeats, so it is no
+    // change of its own.
+    const auto ownReflections = [](const QVector<reflections::Event> &events) {
+        QVector<reflections::Event> own;
+        for (const reflections::Event &e : events.mid(1)) {
+            if (e.echoOf < 0)
+                own.append(e);
+        }
+        return own;
+    };
+    const QVector<reflections::Event> before = ownReflections(baselineEvents);
+    const QVector<reflections::Event> after = ownReflections(currentEvents);
     QVector<int> beforeGaps, afterGaps;
     for (const reflections::Event &e : before)
         beforeGaps.append(e.sample - result.baselineLaunch);

@@ -50,7 +50,8 @@ struct Result
     int tolerance = 0;          ///< in samples, as used
 
     /// Every reflection of either trace beyond its launch pulse, in the order
-    /// they lie along the cable.
+    /// they lie along the cable; echoes (reflections::Event::echoOf) go with
+    /// the reflection they repeat and are not listed.
     QVector<Reflection> reflections;
 
     /// The baseline moved and scaled onto the current trace: sample k is the

@@ -1,0 +1,212 @@
+#include "argparse.h"
+#include "cli.h"
+#include "commands.h"
+#include "comparison.h"
+#include "measurement.h"
+#include "recordcodec.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTextStream>
+
+namespace {
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("jvd", text);
+}
+
+} // namespace
+
+cli::CommandHelp compareHelp()
+{
+    return {QStringLiteral("jvd compare BASELINE CURRENT [--tolerance N] [--vp V] [--vp-error E] [--json]"),
+            tr("Compares today's trace of a cable (CURRENT) with one stored when it was good\n"
+               "(BASELINE). The two are aligned on their launch pulses, in time and in size, so a\n"
+               "launch a sample or two later or a weaker battery is no change. Then the\n"
+               "reflections of both are matched on their distance from the launch pulse, and\n"
+               "each is listed as unchanged (on both, within the tolerance), moved (on both,\n"
+               "further apart, of one polarity and within a factor of two in size; from \u2192 to),\n"
+               "new (only on CURRENT) or gone (only on BASELINE), with its polarity, its samples\n"
+               "(each file's own) and its distance from the launch pulse in metres and feet with\n"
+               "its worst-case error. Last comes the largest deviation of the difference trace\n"
+               "(CURRENT minus the aligned BASELINE) past the launch pulse: its sample, its\n"
+               "counts and how many standard deviations of the difference's noise it stands.\n"),
+            {{{QStringLiteral("tolerance")}, QStringLiteral("N"),
+              QT_TRANSLATE_NOOP("jvd", "how many samples two reflections may lie apart and still be\n"
+                                       "one (0 to 507); without it the launch pulse's width at half\n"
+                                       "its height on BASELINE")},
+             {{QStringLiteral("vp")}, QStringLiteral("V"),
+              QT_TRANSLATE_NOOP("jvd", "the Vp for the distances (0.01 to 1); without it CURRENT's\n"
+                                       "stored Vp")},
+             cli::vpErrorOption(),
+             {{QStringLiteral("json")}, QString(),
+              QT_TRANSLATE_NOOP("jvd", "one JSON object with the keys baseline and current (file,\n"
+                                       "launch; current also gain), vp, vp_error, tolerance,\n"
+                                       "reflections (change, polarity, and for each side it is on\n"
+                                       "baseline_ or current_ sample, distance_m, distance_error_m,\n"
+                                       "distance_ft, distance_error_ft and size), difference\n"
+                                       "(sample, counts, deviations, noise; null past a short\n"
+                                       "overlap) and changed")}},
+            tr("\n"
+               "Exit codes:\n"
+               "  0  nothing changed\n"
+               "  1  a file could not be read, is not a waveform file, or has no launch pulse\n"
+               "  2  a wrong option or value\n"
+               "  3  something changed: a reflection moved, is new or is gone\n")};
+}
+
+namespace {
+
+/// One side of a reflection: where it starts and how far that is.
+struct Place
+{
+    int sample = -1;
+    measurement::DistanceWithError distance;
+    double size = 0.0;
+};
+
+Place place(int sample, int launch, double size, double vp, double vpError)
+{
+    return {sample, measurement::distanceWithError(measurement::cursorDistance(launch, sample), vp, vpError), size};
+}
+
+QString polarityName(reflections::Polarity polarity)
+{
+    return polarity == reflections::Polarity::Up ? QStringLiteral("up") : QStringLiteral("down");
+}
+
+QString counts(double value) { return QString::number(value, 'f', 0); }
+QString oneDecimal(double value) { return QString::number(value, 'f', 1); }
+
+void writeText(const QString &baseline, const QString &current, const comparison::Result &result, double vp,
+               double vpError, QTextStream &out)
+{
+    const auto line = [&out](const QString &label, const QString &value) {
+        out << (label + QLatin1Char(':')).leftJustified(12) << value << '\n';
+    };
+    line(tr("baseline"), tr("%1, launch at sample %2").arg(baseline).arg(result.baselineLaunch));
+    line(tr("current"), tr("%1, launch at sample %2, %3 times the baseline's height")
+                            .arg(current)
+                            .arg(result.currentLaunch)
+                            .arg(QString::number(result.gain, 'f', 2)));
+    line(tr("vp"), QString::number(vp, 'g', 6));
+    line(tr("tolerance"), tr("%1 samples").arg(result.tolerance));
+    for (const comparison::Row &row : comparison::rows(result, vp, vpError)) {
+        out << row.change.leftJustified(10) << ' ' << row.polarity.leftJustified(4) << "  " << tr("sample") << ' '
+            << row.samples.leftJustified(10) << "  " << row.metres << ", " << row.feet << "  " << tr("size") << ' '
+            << row.size << '\n';
+    }
+    line(tr("difference"), comparison::differenceText(result));
+    line(tr("result"), comparison::verdictText(result));
+}
+
+void addPlace(QJsonObject *object, const QString &side, const Place &p)
+{
+    object->insert(side + QStringLiteral("sample"), p.sample);
+    object->insert(side + QStringLiteral("distance_m"), p.distance.distance.metres.toDouble());
+    object->insert(side + QStringLiteral("distance_error_m"), p.distance.error.metres.toDouble());
+    object->insert(side + QStringLiteral("distance_ft"), p.distance.distance.feet.toDouble());
+    object->insert(side + QStringLiteral("distance_error_ft"), p.distance.error.feet.toDouble());
+    object->insert(side + QStringLiteral("size"), QString::number(p.size, 'f', 3).toDouble());
+}
+
+QJsonObject toJson(const QString &baseline, const QString &current, const comparison::Result &result, double vp,
+                   double vpError)
+{
+    QJsonArray reflections;
+    for (const comparison::Reflection &r : result.reflections) {
+        QJsonObject object{{QStringLiteral("change"), comparison::changeName(r.change)},
+                           {QStringLiteral("polarity"), polarityName(r.polarity)}};
+        if (r.baselineSample >= 0)
+            addPlace(&object, QStringLiteral("baseline_"),
+                     place(r.baselineSample, result.baselineLaunch, r.baselineSize, vp, vpError));
+        if (r.currentSample >= 0)
+            addPlace(&object, QStringLiteral("current_"),
+                     place(r.currentSample, result.currentLaunch, r.currentSize, vp, vpError));
+        reflections.append(object);
+    }
+    QJsonValue difference = QJsonValue::Null;
+    if (result.largest.sample >= 0) {
+        difference = QJsonObject{
+            {QStringLiteral("sample"), result.largest.sample},
+            {QStringLiteral("counts"), counts(result.largest.counts).toDouble()},
+            {QStringLiteral("deviations"), oneDecimal(result.largest.deviations).toDouble()},
+            {QStringLiteral("noise"), oneDecimal(result.noise).toDouble()},
+        };
+    }
+    return QJsonObject{
+        {QStringLiteral("baseline"),
+         QJsonObject{{QStringLiteral("file"), baseline}, {QStringLiteral("launch"), result.baselineLaunch}}},
+        {QStringLiteral("current"),
+         QJsonObject{{QStringLiteral("file"), current},
+                     {QStringLiteral("launch"), result.currentLaunch},
+                     {QStringLiteral("gain"), QString::number(result.gain, 'f', 3).toDouble()}}},
+        {QStringLiteral("vp"), vp},
+        {QStringLiteral("vp_error"), vpError},
+        {QStringLiteral("tolerance"), result.tolerance},
+        {QStringLiteral("reflections"), reflections},
+        {QStringLiteral("difference"), difference},
+        {QStringLiteral("changed"), result.changed()},
+    };
+}
+
+} // namespace
+
+int cmdCompare(const QStringList &arguments, QTextStream &out, QTextStream &err)
+{
+    QCommandLineParser parser;
+    const QString toleranceOption = QStringLiteral("tolerance");
+    const QString vpOption = QStringLiteral("vp");
+    const QString jsonOption = QStringLiteral("json");
+    const cli::CommandHelp usage = compareHelp();
+    if (const auto stop = cli::parse(parser, arguments, usage, out, err))
+        return *stop;
+    const QStringList files = parser.positionalArguments();
+    if (files.size() != 2)
+        return cli::usageError(usage, tr("give two waveform files: the baseline and the current one"), err);
+    QString reason;
+    int tolerance = -1;
+    if (parser.isSet(toleranceOption)
+        && !parseTolerance(parser.value(toleranceOption), recordcodec::sampleCount - 1, &tolerance, &reason))
+        return cli::usageError(usage, reason, err);
+    double vp = 0.0;
+    if (parser.isSet(vpOption) && !parseVp(parser.value(vpOption), &vp, &reason))
+        return cli::usageError(usage, reason, err);
+    double vpError = 0.0;
+    if (const auto stop = cli::readVpError(parser, usage, &vpError, err))
+        return *stop;
+
+    cli::Waveform baseline;
+    cli::Waveform current;
+    // Both are named when both are bad.
+    const bool baselineRead = cli::loadWaveform(files[0], &baseline, err);
+    const bool currentRead = cli::loadWaveform(files[1], &current, err);
+    if (!baselineRead || !currentRead)
+        return ExitFileError;
+    if (!parser.isSet(vpOption))
+        vp = cli::storedVp(current.record);
+
+    const comparison::Result result =
+        comparison::compare(baseline.record.samples, current.record.samples, tolerance);
+    const QString baselineName = QDir::toNativeSeparators(baseline.path);
+    const QString currentName = QDir::toNativeSeparators(current.path);
+    if (!result.aligned) {
+        for (const cli::Waveform *waveform : {&baseline, &current}) {
+            if (reflections::findEvents(waveform->record.samples).isEmpty())
+                cli::report(tr("%1: no launch pulse to align on").arg(QDir::toNativeSeparators(waveform->path)),
+                            err);
+        }
+        return ExitFileError;
+    }
+    if (parser.isSet(jsonOption))
+        out << QString::fromUtf8(QJsonDocument(toJson(baselineName, currentName, result, vp, vpError)).toJson());
+    else
+        writeText(baselineName, currentName, result, vp, vpError, out);
+    out.flush();
+    return result.changed() ? ExitChanged : ExitSuccess;
+}
