@@ -6,25 +6,34 @@
 
 namespace commandtable {
 
-const QVector<Command> &all()
+namespace {
+
+QVector<Command> &table()
 {
-    static const QVector<Command> commands = {
+    static QVector<Command> commands = {
         {"info", QT_TRANSLATE_NOOP("jvd", "title, Vp, fault, cursors, distance and amplitudes of each file"),
-         cmdInfo, infoHelp, false},
+         cmdInfo, infoHelp, Needs::Core},
         {"csv", QT_TRANSLATE_NOOP("jvd", "the samples as CSV with their distances from cursor 1"), cmdCsv,
-         csvHelp, false},
+         csvHelp, Needs::Core},
         {"vp", QT_TRANSLATE_NOOP("jvd", "the Vp that makes the cursor distance a known length"), cmdVp, vpHelp,
-         false},
+         Needs::Core},
         {"reflections", QT_TRANSLATE_NOOP("jvd", "the launch pulse and the reflections found in the trace itself"),
-         cmdReflections, reflectionsHelp, false},
+         cmdReflections, reflectionsHelp, Needs::Core},
         {"compare", QT_TRANSLATE_NOOP("jvd", "what changed on a cable since a baseline trace: reflections moved, new, gone"),
-         cmdCompare, compareHelp, false},
+         cmdCompare, compareHelp, Needs::Core},
         {"report", QT_TRANSLATE_NOOP("jvd", "one PDF or PNG page with the waveforms, cursors and readouts"),
-         cmdReport, reportHelp, true},
+         nullptr, nullptr, Needs::Drawing},
         {"fetch", QT_TRANSLATE_NOOP("jvd", "every waveform of a range of registers from the instrument, one file each"),
-         cmdFetch, fetchHelp, false},
+         nullptr, nullptr, Needs::Instrument},
     };
     return commands;
+}
+
+} // namespace
+
+const QVector<Command> &all()
+{
+    return table();
 }
 
 const Command *find(const QString &name)
@@ -34,6 +43,16 @@ const Command *find(const QString &name)
             return &command;
     }
     return nullptr;
+}
+
+void provide(const char *name, Run run, Help help)
+{
+    for (Command &command : table()) {
+        if (qstrcmp(name, command.name) == 0) {
+            command.run = run;
+            command.help = help;
+        }
+    }
 }
 
 } // namespace commandtable

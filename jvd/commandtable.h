@@ -14,13 +14,24 @@ namespace commandtable {
 
 using Run = int (*)(const QStringList &arguments, QTextStream &out, QTextStream &err);
 
+using Help = cli::CommandHelp (*)();
+
+/// What a command needs beyond QtCore and the record layer. `jvd` itself
+/// carries only what a Core command needs, so those start fast; the others
+/// are in a module it loads for them.
+enum class Needs {
+    Core,
+    Instrument,  ///< the serial link
+    Drawing      ///< pages drawn with the plot, so a GUI application
+};
+
 struct Command
 {
     const char *name;
     const char *summary;           ///< untranslated; one line in `jvd --help`
-    Run run;
-    cli::CommandHelp (*help)();    ///< its usage line, help and options
-    bool needsGui;                 ///< draws pages, so needs more than a QCoreApplication
+    Run run;                       ///< nullptr until the module provides it
+    Help help;                     ///< its usage line, help and options; nullptr as run
+    Needs needs;
 };
 
 /// Every command, in the order `jvd --help` lists them.
@@ -28,6 +39,10 @@ const QVector<Command> &all();
 
 /// The command of that name; nullptr when there is none.
 const Command *find(const QString &name);
+
+/// Gives a command that is not a Core one its run and help, from the module
+/// that holds it.
+void provide(const char *name, Run run, Help help);
 
 } // namespace commandtable
 

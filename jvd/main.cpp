@@ -1,75 +1,49 @@
-#include "commandtable.h"
+// jvd runs the commands that only read waveforms itself, on a QCoreApplication,
+// and loads the module holding the others only when one of them is asked for:
+// the GUI and serial libraries cost a start-up that `jvd info` should not pay.
 #include "commands.h"
+#include "commandtable.h"
+#include "dispatch.h"
 
-#include <QApplication>
-#include <QStringList>
+#include <QCoreApplication>
+#include <QDir>
+#include <QLibrary>
 #include <QTextStream>
 
 #include <cstdio>
 
 namespace {
 
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("jvd", text);
-}
+using ModuleMain = int (*)(int argc, char *argv[]);
 
-void writeHelp(QTextStream &stream)
+/// The module's entry point, or nullptr after saying why there is none.
+ModuleMain loadModule(int argc, char *argv[])
 {
-    stream << tr("usage: jvd COMMAND [OPTION...] [FILE...]\n"
-                 "       jvd COMMAND --help\n"
-                 "       jvd --help | --version\n"
-                 "\n"
-                 "Reads Jorvel waveform files (.jvd) and fetches them from the instrument. Results\n"
-                 "go to standard output, messages to standard error; numbers always have a point\n"
-                 "as decimal separator.\n"
-                 "\n"
-                 "Commands:\n");
-    for (const commandtable::Command &command : commandtable::all())
-        stream << "  " << QString::fromLatin1(command.name).leftJustified(13) << tr(command.summary) << '\n';
-    stream << tr("\n"
-                 "Exit codes:\n"
-                 "  0  success\n"
-                 "  1  a file could not be read or written, is not a waveform file, or its\n"
-                 "     stored values give no answer; the other files are still handled\n"
-                 "  2  a wrong command, option or value\n"
-                 "  fetch and compare have codes of their own: jvd fetch --help, jvd compare --help\n");
+    QCoreApplication probe(argc, argv);
+    // The module sits in the library folder, installed as in the build folder.
+    QLibrary module(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral(JVD_MODULE_FROM_PROGRAM)));
+    if (module.load()) {
+        if (auto entry = reinterpret_cast<ModuleMain>(module.resolve("jvdModuleMain")))
+            return entry;
+    }
+    QTextStream(stderr) << QCoreApplication::translate("jvd", "jvd: cannot run '%1': %2\n")
+                               .arg(QString::fromLocal8Bit(argv[1]), module.errorString());
+    return nullptr;
 }
 
 } // namespace
 
 int main(int argc, char *argv[])
 {
-    // Commands that draw need the application object, also on a machine
-    // without any display.
-    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
-        && !qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-
-    QTextStream out(stdout);
-    QTextStream err(stderr);
-#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
-    out.setCodec("UTF-8");
-    err.setCodec("UTF-8");
-#endif
-
-    const QStringList arguments = app.arguments().mid(1);
-    const QString first = arguments.value(0);
-    if (first == QLatin1String("--help") || first == QLatin1String("-h")) {
-        writeHelp(out);
-        return ExitSuccess;
+    // Command names are plain ASCII, so the command is known before Qt has
+    // decoded the arguments.
+    const commandtable::Command *command = argc > 1 ? commandtable::find(QString::fromLatin1(argv[1])) : nullptr;
+    if (!command || command->needs == commandtable::Needs::Core) {
+        QCoreApplication app(argc, argv);
+        return dispatch::run(app.arguments().mid(1));
     }
-    if (first == QLatin1String("--version")) {
-        out << "jvd " << JORVEL_VERSION << '\n';
-        return ExitSuccess;
-    }
-    if (const commandtable::Command *command = commandtable::find(first))
-        return command->run(arguments, out, err);
-    if (first.isEmpty())
-        err << tr("jvd: no command given\n");
-    else
-        err << tr("jvd: unknown command '%1'\n").arg(first);
-    writeHelp(err);
-    return ExitUsage;
+    // The probe application that found the module has gone by now: the
+    // module makes the one its command needs.
+    const ModuleMain moduleMain = loadModule(argc, argv);
+    return moduleMain ? moduleMain(argc, argv) : ExitFileError;
 }

@@ -1,6 +1,7 @@
 #include "commands.h"
 #include "commandtable.h"
 #include "filesizelimit.h"
+#include "guicommands.h"
 #include "jvdtesthelpers.h"
 #include "recordfixtures.h"
 #include "samplefiles.h"
@@ -66,6 +67,7 @@ class tst_JvdCommands : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
 
     void info_data();
@@ -100,6 +102,12 @@ private slots:
 private:
     QTemporaryDir dir;
 };
+
+// The table reaches report and fetch as the module gives them to it.
+void tst_JvdCommands::initTestCase()
+{
+    guicommands::provide();
+}
 
 void tst_JvdCommands::init()
 {
@@ -605,7 +613,10 @@ void tst_JvdCommands::everyCommandHelp()
     }
     QVERIFY2(known.contains(QLatin1String("-h, --help")), qPrintable(known.join(QLatin1Char('|'))));
     QCOMPARE(listed, known);
-    QCOMPARE(command->needsGui, name == QLatin1String("report"));
+    const commandtable::Needs needs = name == QLatin1String("report") ? commandtable::Needs::Drawing
+                                      : name == QLatin1String("fetch") ? commandtable::Needs::Instrument
+                                                                       : commandtable::Needs::Core;
+    QVERIFY(command->needs == needs);
 }
 
 void tst_JvdCommands::numbersIgnoreLocale()

@@ -84,7 +84,7 @@ unprivileged::Outcome fetch(const Layout &layout, const QString &port, const QSt
     return unprivileged::run(QStringLiteral(JVD_BINARY),
                              {QStringLiteral("fetch"), QStringLiteral("--port"), port, QStringLiteral("--vol"),
                               QStringLiteral("1"), QStringLiteral("-o"), folder},
-                             environment, layout.copies.path());
+                             environment, layout.copies.path(), {QStringLiteral(JVD_MODULE_FROM_PROGRAM)});
 }
 
 } // namespace

@@ -16,11 +16,12 @@ struct Outcome
     QByteArray err;
 };
 
-Outcome runJvd(const QStringList &arguments, const QProcessEnvironment &environment)
+Outcome runJvd(const QStringList &arguments, const QProcessEnvironment &environment,
+               const QString &program = QStringLiteral(JVD_BINARY))
 {
     QProcess process;
     process.setProcessEnvironment(environment);
-    process.start(QStringLiteral(JVD_BINARY), arguments);
+    process.start(program, arguments);
     Outcome outcome;
     if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
         return outcome;
@@ -46,7 +47,10 @@ private slots:
     void version();
     void exitCodes_data();
     void exitCodes();
+    void runsWithoutDisplay_data();
     void runsWithoutDisplay();
+    void programLoadsQtCoreAlone();
+    void moduleMissing();
     void outputInAnyLocale_data();
     void outputInAnyLocale();
 };
@@ -124,16 +128,71 @@ void tst_JvdProcess::exitCodes()
     QVERIFY2(r.err.contains(err), r.err.constData());
 }
 
-// Without any display and without a platform named, the tool still starts.
+void tst_JvdProcess::runsWithoutDisplay_data()
+{
+    const QString sample = samplefiles::path(QStringLiteral("open-420m.jvd"));
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("out");   // a line standard output holds
+    QTest::newRow("info") << QStringList{"info", sample} << QByteArray("distance:  418.1 m \xc2\xb1 4.0 m, 1371.7 ft \xc2\xb1 13.2 ft\n");
+    QTest::newRow("csv") << QStringList{"csv", sample} << QByteArray("sample,amplitude,distance_m,distance_ft\n");
+    QTest::newRow("vp") << QStringList{"vp", sample, "--length", "418.1m"} << QByteArray("0.67\n");
+    QTest::newRow("reflections") << QStringList{"reflections", sample} << QByteArray("\nlaunch ");
+}
+
+// Without any display, platform or desktop session (as root in a plain
+// shell), the commands that draw nothing run and say nothing on standard
+// error: they start no GUI application that would complain.
 void tst_JvdProcess::runsWithoutDisplay()
 {
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, out);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_RUNTIME_DIR"})
         environment.remove(QLatin1String(name));
-    const Outcome r = runJvd({QStringLiteral("info"), samplefiles::path(QStringLiteral("open-420m.jvd"))},
-                             environment);
-    QVERIFY2(r.code == 0, r.err.constData());
-    QVERIFY(r.out.contains("distance:  418.1 m \xc2\xb1 4.0 m, 1371.7 ft \xc2\xb1 13.2 ft\n"));
+    const Outcome r = runJvd(arguments, environment);
+    QCOMPARE(r.code, 0);
+    QCOMPARE(r.err, QByteArray());
+    QVERIFY2(r.out.contains(out), r.out.constData());
+}
+
+// The program itself needs no GUI, serial or plot library: the dynamic
+// loader pays for every library a program names before main() runs.
+void tst_JvdProcess::programLoadsQtCoreAlone()
+{
+    QProcess readelf;
+    readelf.start(QStringLiteral("readelf"), {QStringLiteral("-d"), QStringLiteral(JVD_BINARY)});
+    QVERIFY2(readelf.waitForFinished(30000) && readelf.exitCode() == 0, readelf.readAllStandardError().constData());
+    QStringList needed;
+    for (const QByteArray &line : readelf.readAllStandardOutput().split('\n')) {
+        const int open = line.indexOf('[');
+        if (line.contains("(NEEDED)") && open > 0)
+            needed.append(QString::fromLatin1(line.mid(open + 1, line.indexOf(']') - open - 1)));
+    }
+    const QStringList qt = needed.filter(QStringLiteral("Qt"));
+    QCOMPARE(qt.size(), 1);
+    QVERIFY2(qt.first().startsWith(QLatin1String("libQt5Core.so")) || qt.first().startsWith(QLatin1String("libQt6Core.so")),
+             qPrintable(qt.first()));
+    QVERIFY2(needed.filter(QStringLiteral("CustomPlot")).isEmpty(), qPrintable(needed.join(QLatin1Char(' '))));
+}
+
+// Without its module, jvd still reads waveforms and says why it cannot
+// draw a report.
+void tst_JvdProcess::moduleMissing()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString alone = dir.filePath(QStringLiteral("jvd"));
+    QVERIFY(QFile::copy(QStringLiteral(JVD_BINARY), alone));
+    const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const Outcome report = runJvd({QStringLiteral("report"), QStringLiteral("--help")}, environment, alone);
+    QCOMPARE(report.code, 1);
+    QCOMPARE(report.out, QByteArray());
+    QVERIFY2(report.err.startsWith("jvd: cannot run 'report': "), report.err.constData());
+    QVERIFY2(report.err.contains("jvdmodule"), report.err.constData());
+    const Outcome info = runJvd({QStringLiteral("info"), samplefiles::path(QStringLiteral("open-420m.jvd"))},
+                                environment, alone);
+    QCOMPARE(info.code, 0);
+    QVERIFY(info.out.contains("distance:  418.1 m \xc2\xb1 4.0 m, 1371.7 ft \xc2\xb1 13.2 ft\n"));
 }
 
 void tst_JvdProcess::outputInAnyLocale_data()

@@ -81,6 +81,13 @@ check(waveform/measurement.cpp jv_data.h NO)
 check(waveform/measurement.cpp reportpage.h NO)
 check(waveform/measurement.cpp jv_mainwindow.h NO)
 check(waveform/measurement.cpp cli.h NO)
+check(waveform/measurement.cpp tracecolors.h NO)
+# ... and is on QtCore alone.
+check(waveform/measurement.cpp QColor NO)
+# The trace colours are on QtGui and see no other layer.
+check(colours/tracecolors.cpp QColor YES)
+check(colours/tracecolors.cpp jvdfile.h NO)
+check(colours/tracecolors.cpp QWidget NO)
 # The link stands beside the record layer and below the rest.
 check(link/jv_comm.cpp jvdfile.h NO)
 check(link/jv_comm.cpp jv_data.h NO)
@@ -100,12 +107,23 @@ check(app/jv_mainwindow.cpp jv_comm.h YES)
 check(app/jv_mainwindow.cpp jv_cursors.h YES)
 check(app/jv_mainwindow.cpp jvdfile.h YES)
 check(app/jv_mainwindow.cpp cli.h NO)
-# jvd sees what it uses, never the window or the plot.
+# jvd itself sees the record layer and the command framing, nothing of the
+# serial link, the report page or the GUI libraries.
 check(jvd/cmd_info.cpp jvdfile.h YES)
-check(jvd/cmd_info.cpp jv_comm.h YES)
+check(jvd/cmd_info.cpp commandframing.h YES)
+check(jvd/cmd_info.cpp jv_comm.h NO)
+check(jvd/cmd_info.cpp reportpage.h NO)
+check(jvd/cmd_info.cpp tracecolors.h NO)
+check(jvd/cmd_info.cpp QWidget NO)
 check(jvd/cmd_info.cpp jv_mainwindow.h NO)
 check(jvd/cmd_info.cpp jv_data.h NO)
 check(jvd/cmd_info.cpp jv_cursors.h NO)
+# Its module sees the link and the report page, never the window or the plot.
+check(jvd/cmd_report.cpp reportpage.h YES)
+check(jvd/cmd_fetch.cpp jv_comm.h YES)
+check(jvd/cmd_report.cpp jv_mainwindow.h NO)
+check(jvd/cmd_report.cpp jv_data.h NO)
+check(jvd/cmd_report.cpp jv_cursors.h NO)
 
 message(STATUS "${passes} passed, ${failures} failed")
 if(failures GREATER 0)

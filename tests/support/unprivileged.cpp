@@ -23,7 +23,7 @@ uid_t user()
 }
 
 Outcome run(const QString &program, const QStringList &arguments, QProcessEnvironment environment,
-            const QString &copyFolder)
+            const QString &copyFolder, const QStringList &companions)
 {
     Outcome outcome;
     QProcess process;
@@ -33,14 +33,31 @@ Outcome run(const QString &program, const QStringList &arguments, QProcessEnviro
             outcome.trouble = QStringLiteral("setpriv (util-linux) is needed to drop root");
             return outcome;
         }
-        const QString copy = QDir(copyFolder).filePath(QFileInfo(program).fileName());
         const auto readExec = QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup
                               | QFile::ReadOther | QFile::ExeOther;
-        QFile::remove(copy);
-        if (!QFile::copy(program, copy) || !QFile::setPermissions(copy, readExec)
-            || !QFile::setPermissions(copyFolder, readExec | QFile::WriteOwner)) {
-            outcome.trouble = QStringLiteral("cannot put %1 where nobody reaches it").arg(program);
+        // The program goes into bin/, so that its companions' relative paths
+        // stay inside the copy folder.
+        const QDir programDir(QFileInfo(program).absolutePath());
+        const QDir copyDir(QDir(copyFolder).filePath(QStringLiteral("bin")));
+        const QString copy = copyDir.filePath(QFileInfo(program).fileName());
+        QStringList files{program};
+        QStringList copies{copy};
+        for (const QString &companion : companions) {
+            files.append(programDir.filePath(companion));
+            copies.append(QDir::cleanPath(copyDir.filePath(companion)));
+        }
+        if (!QFile::setPermissions(copyFolder, readExec | QFile::WriteOwner)) {
+            outcome.trouble = QStringLiteral("cannot open %1 to nobody").arg(copyFolder);
             return outcome;
+        }
+        for (int i = 0; i < files.size(); ++i) {
+            const QString folder = QFileInfo(copies.at(i)).absolutePath();
+            QFile::remove(copies.at(i));
+            if (!QDir().mkpath(folder) || !QFile::setPermissions(folder, readExec | QFile::WriteOwner)
+                || !QFile::copy(files.at(i), copies.at(i)) || !QFile::setPermissions(copies.at(i), readExec)) {
+                outcome.trouble = QStringLiteral("cannot put %1 where nobody reaches it").arg(files.at(i));
+                return outcome;
+            }
         }
         // Qt wants a runtime folder of the user's own, with no one else let in.
         const QString runtime = QDir(copyFolder).filePath(QStringLiteral("runtime"));

@@ -29,9 +29,11 @@ struct Outcome
 /// is opened to everyone for reading and entering, as the build folder may
 /// be out of nobody's reach; nobody also gets `copyFolder` as its home, a
 /// runtime folder of its own in it, and no settings folder or sanitizer
-/// suppressions of root's.
+/// suppressions of root's. `companions` are files the program loads, as
+/// paths relative to its folder (jvd's module, "../lib/jorvel/jvdmodule.so");
+/// the copy finds them at the same place beside it.
 Outcome run(const QString &program, const QStringList &arguments, QProcessEnvironment environment,
-            const QString &copyFolder);
+            const QString &copyFolder, const QStringList &companions = {});
 
 } // namespace unprivileged
 
