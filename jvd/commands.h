@@ -24,6 +24,7 @@ int cmdReflections(const QStringList &arguments, QTextStream &out, QTextStream &
 int cmdReport(const QStringList &arguments, QTextStream &out, QTextStream &err);
 int cmdFetch(const QStringList &arguments, QTextStream &out, QTextStream &err);
 int cmdCompare(const QStringList &arguments, QTextStream &out, QTextStream &err);
+int cmdIndex(const QStringList &arguments, QTextStream &out, QTextStream &err);
 
 // Each command's usage line, help and options, as its parser and --help use them.
 cli::CommandHelp infoHelp();
@@ -33,5 +34,6 @@ cli::CommandHelp reflectionsHelp();
 cli::CommandHelp reportHelp();
 cli::CommandHelp fetchHelp();
 cli::CommandHelp compareHelp();
+cli::CommandHelp indexHelp();
 
 #endif

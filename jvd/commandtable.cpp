@@ -25,6 +25,8 @@ QVector<Command> &table()
          nullptr, nullptr, Needs::Drawing},
         {"fetch", QT_TRANSLATE_NOOP("jvd", "every waveform of a range of registers from the instrument, one file each"),
          nullptr, nullptr, Needs::Instrument},
+        {"index", QT_TRANSLATE_NOOP("jvd", "one HTML page of every waveform in a folder, for any browser"),
+         cmdIndex, indexHelp, Needs::Core},
     };
     return commands;
 }

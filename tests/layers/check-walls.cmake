@@ -124,6 +124,11 @@ check(jvd/cmd_fetch.cpp jv_comm.h YES)
 check(jvd/cmd_report.cpp jv_mainwindow.h NO)
 check(jvd/cmd_report.cpp jv_data.h NO)
 check(jvd/cmd_report.cpp jv_cursors.h NO)
+# The page jvd index writes is on QtCore alone and sees no layer; jvd sees it.
+check(archive/indexpage.cpp QColor NO)
+check(archive/indexpage.cpp jvdfile.h NO)
+check(archive/indexpage.cpp cli.h NO)
+check(jvd/cmd_index.cpp indexpage.h YES)
 
 message(STATUS "${passes} passed, ${failures} failed")
 if(failures GREATER 0)
