@@ -46,9 +46,9 @@ cli::CommandHelp indexHelp()
                                        "lead from where PAGE is to the files")},
              {{QStringLiteral("baseline")}, QStringLiteral("DIR2"),
               QT_TRANSLATE_NOOP("jvd", "compare each file with the file of the same name in\n"
-                                       "DIR2, as jvd compare does: each row is marked changed\n"
-                                       "or unchanged, the changed ones come first and list\n"
-                                       "their changes")},
+                                       "DIR2, as jvd compare does: each row is marked with its\n"
+                                       "result, the changed ones come first and list their\n"
+                                       "changes")},
              {{QStringLiteral("vp")}, QStringLiteral("V"),
               QT_TRANSLATE_NOOP("jvd", "the Vp for the distances (0.01 to 1); without it each\n"
                                        "file's stored Vp, as the Velocity box shows it")},
