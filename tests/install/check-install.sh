@@ -51,6 +51,10 @@ check_tree() {
         sh -c "test \$(ls '$samples'/*.jvd | wc -l) -eq 5 &&
                env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM '$p/bin/jvd' info '$samples'/*.jvd 2>/dev/null |
                grep -c '^distance: ' | grep -qx 5"
+    check "$1: jvd index makes a page of the installed samples, a trace each" \
+        sh -c "rm -f '$scratch/index.html' &&
+               env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM '$p/bin/jvd' index '$samples' -o '$scratch/index.html' 2>/dev/null &&
+               test \$(grep -o '<polyline ' '$scratch/index.html' | wc -l) -eq 5"
     check "$1: the manual points to the installed samples" \
         grep -q '<code>/usr/share/jorvel/samples</code>' "$manual/index.html"
     check "$1: every sample the manual names is installed" sh -c "
