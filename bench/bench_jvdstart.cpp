@@ -5,34 +5,24 @@
 #include "samplefiles.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QProcess>
 #include <QTemporaryDir>
 
 namespace {
 
 constexpr double goal = 1.3;
 
-/// Milliseconds from launch to exit, or a negative number when the run failed.
+/// Milliseconds from launch to exit, or a negative number when the run failed
+/// or said anything on standard error.
 double runOnce(const QString &program, const QStringList &arguments, QString *problem)
 {
-    QProcess process;
-    QElapsedTimer clock;
-    clock.start();
-    process.start(program, arguments);
-    if (!process.waitForFinished(30000)) {
-        process.kill();
-        process.waitForFinished();
-        *problem = QStringLiteral("did not end within 30 s");
+    const bench::ProcessRun run = bench::runProcess(program, arguments);
+    if (!run.problem.isEmpty() || run.code != 0 || !run.err.isEmpty()) {
+        *problem = run.problem.isEmpty()
+                       ? QStringLiteral("ended with code %1: %2").arg(run.code).arg(QString::fromLocal8Bit(run.err))
+                       : run.problem;
         return -1.0;
     }
-    const double ms = double(clock.nsecsElapsed()) / 1e6;
-    const QByteArray err = process.readAllStandardError();
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0 || !err.isEmpty()) {
-        *problem = QStringLiteral("ended with code %1: %2").arg(process.exitCode()).arg(QString::fromLocal8Bit(err));
-        return -1.0;
-    }
-    return ms;
+    return run.wallMs;
 }
 
 } // namespace

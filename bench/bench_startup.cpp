@@ -5,8 +5,6 @@
 #include "benchsupport.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QProcess>
 #include <QTemporaryDir>
 
 namespace {
@@ -26,25 +24,17 @@ struct Start
 Start startOnce(const QString &program, const QStringList &arguments)
 {
     Start start;
-    QProcess process;
-    process.setProcessChannelMode(QProcess::SeparateChannels);
-    QElapsedTimer clock;
-    clock.start();
-    process.start(program, arguments);
-    if (!process.waitForFinished(30000)) {
-        process.kill();
-        process.waitForFinished();
-        start.problem = QStringLiteral("did not end within 30 s");
+    const bench::ProcessRun run = bench::runProcess(program, arguments);
+    if (!run.problem.isEmpty()) {
+        start.problem = run.problem;
         return start;
     }
-    start.wallMs = double(clock.nsecsElapsed()) / 1e6;
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-        start.problem = QStringLiteral("ended with code %1: %2")
-                            .arg(process.exitCode())
-                            .arg(QString::fromLocal8Bit(process.readAllStandardError()).trimmed());
+    start.wallMs = run.wallMs;
+    if (run.code != 0) {
+        start.problem = QStringLiteral("ended with code %1: %2").arg(run.code).arg(QString::fromLocal8Bit(run.err).trimmed());
         return start;
     }
-    for (const QByteArray &line : process.readAllStandardOutput().split('\n')) {
+    for (const QByteArray &line : run.out.split('\n')) {
         const QList<QByteArray> words = line.split(' ');
         if (words.value(0) == "PLOT" && words.size() == 3) {
             start.plotWidth = words.at(1).toInt();

@@ -5,7 +5,9 @@
 #include "recordfixtures.h"
 #include "simulatorprocess.h"
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTextStream>
 
@@ -123,6 +125,26 @@ QStringList writeWaveformFiles(const QString &folder, int count)
         paths.append(path);
     }
     return paths;
+}
+
+ProcessRun runProcess(const QString &program, const QStringList &arguments)
+{
+    ProcessRun run;
+    QProcess process;
+    QElapsedTimer clock;
+    clock.start();
+    process.start(program, arguments);
+    if (!process.waitForFinished(30000)) {
+        process.kill();
+        process.waitForFinished();
+        run.problem = QStringLiteral("did not end within 30 s");
+        return run;
+    }
+    run.wallMs = double(clock.nsecsElapsed()) / 1e6;
+    run.code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.out = process.readAllStandardOutput();
+    run.err = process.readAllStandardError();
+    return run;
 }
 
 QString loadAverage()

@@ -52,6 +52,19 @@ void sayRatio(const QString &name, const Summary &ours, const Summary &base, dou
 /// `folder` and returns their paths.
 QStringList writeWaveformFiles(const QString &folder, int count);
 
+/// One run of a program as a whole process.
+struct ProcessRun
+{
+    double wallMs = 0.0;   ///< from its launch to its exit
+    int code = -1;
+    QByteArray out;
+    QByteArray err;
+    QString problem;       ///< why it did not end by itself within 30 s; empty when it did
+};
+
+/// Runs `program` once, timed from its launch to its exit.
+ProcessRun runProcess(const QString &program, const QStringList &arguments);
+
 /// The load average of the last minute, from /proc/loadavg.
 QString loadAverage();
 
