@@ -175,12 +175,10 @@ QCPItemStraightLine *copyLine(QCustomPlot *to, const QCPItemStraightLine *from)
 
 int main(int argc, char *argv[])
 {
-    QTemporaryDir configHome;
-    bench::prepareEnvironment(configHome);
+    const bench::Environment environment;
     QApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    const int moveCount = bench::intOption(args, QStringLiteral("--moves"), 2000);
-    const int rounds = bench::intOption(args, QStringLiteral("--rounds"), 10);
+    const int moveCount = bench::intOption(app.arguments(), QStringLiteral("--moves"), 2000);
+    const int rounds = bench::intOption(app.arguments(), QStringLiteral("--rounds"), 10);
 
     QTemporaryDir files;
     const QStringList paths = bench::writeWaveformFiles(files.path(), 8);

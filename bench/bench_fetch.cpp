@@ -25,24 +25,17 @@ constexpr int commandBytes = 4;
 
 int main(int argc, char *argv[])
 {
-    QTemporaryDir configHome;
-    bench::prepareEnvironment(configHome);
+    const bench::Environment environment;
     QApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    const int runs = bench::intOption(args, QStringLiteral("--runs"), 3);
-    const int replyDelay = bench::intOption(args, QStringLiteral("--reply-delay"), 150);
-
+    const int runs = bench::intOption(app.arguments(), QStringLiteral("--runs"), 3);
+    const int replyDelay = bench::intOption(app.arguments(), QStringLiteral("--reply-delay"), 150);
     SimulatorProcess sim(QStringLiteral(JVSIM_BINARY));
-    if (!sim.start({QStringLiteral("--reply-delay"), QString::number(replyDelay)})) {
-        bench::say(QStringLiteral("fetch: the simulator did not start: %1").arg(sim.errorOutput()));
+    if (!bench::startSimulator(sim, replyDelay, QStringLiteral("fetch")))
         return 1;
-    }
     // jvd shows no boxes; one would mean the link fell back to them.
     ModalCatcher catcher;
 
-    QVector<double> perWaveform, perWaveformFloor, perWaveformRatio;
-    double total = 0.0, totalFloor = 0.0, instrumentWait = 0.0;
-    int totalBytes = 0;
+    bench::FloorFigures figures;
     for (int r = 0; r < runs; ++r) {
         const int first = 1 + registersPerRun * r;
         QTemporaryDir archive;
@@ -64,55 +57,27 @@ int main(int argc, char *argv[])
                            .arg(r + 1).arg(code).arg(files).arg(err, catcher.texts.join(QStringLiteral("; "))));
             return 1;
         }
-        for (int i = 0, at = -1; i < registersPerRun; ++i) {
-            at = sim.waitForLine(QStringLiteral("TXEND"), 5000, at + 1);
-            if (at < 0) {
-                bench::say(QStringLiteral("fetch: the simulator logged only %1 replies").arg(i));
-                return 1;
-            }
-        }
-        const QList<bench::WireReply> wire = bench::wireReplies(sim);
-        const QList<SimulatorProcess::WireByte> rx = sim.receivedBytes();
-        if (wire.size() != registersPerRun || rx.size() != registersPerRun * commandBytes) {
-            bench::say(QStringLiteral("fetch: the simulator saw %1 replies and %2 command bytes (a retry?)")
-                           .arg(wire.size()).arg(rx.size()));
+        bench::Wire wire;
+        if (!bench::readWire(sim, registersPerRun, QStringLiteral("fetch"), &wire))
             return 1;
-        }
         // A waveform's time runs from its command's first byte to the next
         // command's; the last one's is what is left of the run, so the start
         // and the end of the command count too.
         double counted = 0.0;
         for (int i = 0; i < registersPerRun; ++i) {
-            const double ms = i + 1 < registersPerRun ? rx.at(commandBytes * (i + 1)).ms - rx.at(commandBytes * i).ms
-                                                      : took - counted;
+            const double ms = i + 1 < registersPerRun
+                                  ? wire.received.at(commandBytes * (i + 1)).ms - wire.received.at(commandBytes * i).ms
+                                  : took - counted;
             counted += ms;
-            const double floor = bench::protocolFloorMs(wire.at(i));
-            perWaveform.append(ms);
-            perWaveformFloor.append(floor);
-            perWaveformRatio.append(ms / floor);
-            totalFloor += floor;
-            instrumentWait += bench::instrumentWaitMs(wire.at(i));
-            totalBytes += wire.at(i).bytes;
+            figures.add(ms, wire.replies.at(i));
         }
-        total += took;
     }
 
-    const bench::Summary took = bench::summarize(perWaveform);
-    const bench::Summary floors = bench::summarize(perWaveformFloor);
-    const bench::Summary ratios = bench::summarize(perWaveformRatio);
     bench::say(QStringLiteral("fetch (%1 runs of jvd fetch --nv A-B with %2 registers from jvsim at 38400 baud, "
-                              "%3 ms byte pacing, %4 ms silence, instrument answering %5 ms after a command)")
+                              "%3 ms byte pacing, %4 ms silence, instrument answering %5 ms after a command), "
+                              "files written")
                    .arg(runs).arg(registersPerRun).arg(jv_Comm::byteIntervalMs).arg(jv_Comm::silenceMs)
                    .arg(replyDelay));
-    bench::say(QStringLiteral("  jvd fetch, total %1 ms for %2 waveforms, %3 reply bytes, files written")
-                   .arg(total, 0, 'f', 1).arg(perWaveform.size()).arg(totalBytes));
-    bench::say(QStringLiteral("  protocol floor   %1 ms (4 x %2 ms + bytes / 3840 per s + %3 ms a waveform, "
-                              "+ %4 ms the instrument took beyond the link's %2 ms)")
-                   .arg(totalFloor, 0, 'f', 1).arg(jv_Comm::byteIntervalMs).arg(jv_Comm::silenceMs)
-                   .arg(instrumentWait, 0, 'f', 1));
-    bench::say(QStringLiteral("  per waveform: jvd %1").arg(bench::describe(took, QStringLiteral("ms"), 1)));
-    bench::say(QStringLiteral("                floor %1").arg(bench::describe(floors, QStringLiteral("ms"), 1)));
-    bench::say(QStringLiteral("                ratio %1").arg(bench::describe(ratios, QString(), 4)));
-    bench::sayFloorRatio(QStringLiteral("fetch"), total, totalFloor, took, ratios, goal);
+    figures.say(QStringLiteral("fetch"), QStringLiteral("jvd fetch"), goal);
     return 0;
 }

@@ -56,12 +56,10 @@ bool writeArchive(const QString &folder, int count)
 
 int main(int argc, char *argv[])
 {
-    QTemporaryDir configHome;
-    bench::prepareEnvironment(configHome);
+    const bench::Environment environment;
     QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    const int count = bench::intOption(args, QStringLiteral("--files"), 1000);
-    const int runs = bench::intOption(args, QStringLiteral("--runs"), 5);
+    const int count = bench::intOption(app.arguments(), QStringLiteral("--files"), 1000);
+    const int runs = bench::intOption(app.arguments(), QStringLiteral("--runs"), 5);
 
     QTemporaryDir work;
     const QString folder = work.filePath(QStringLiteral("archive"));

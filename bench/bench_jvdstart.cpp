@@ -5,7 +5,6 @@
 #include "samplefiles.h"
 
 #include <QCoreApplication>
-#include <QTemporaryDir>
 
 namespace {
 
@@ -29,8 +28,7 @@ double runOnce(const QString &program, const QStringList &arguments, QString *pr
 
 int main(int argc, char *argv[])
 {
-    QTemporaryDir configHome;
-    bench::prepareEnvironment(configHome);
+    const bench::Environment environment;
     QCoreApplication app(argc, argv);
     const int rounds = bench::intOption(app.arguments(), QStringLiteral("--rounds"), 30);
     const QString file = samplefiles::path(QStringLiteral("short-135m.jvd"));

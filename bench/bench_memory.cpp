@@ -55,8 +55,7 @@ Reading read()
 
 int main(int argc, char *argv[])
 {
-    QTemporaryDir configHome;
-    bench::prepareEnvironment(configHome);
+    const bench::Environment environment;
     QApplication app(argc, argv);
     const int cycles = qMax(100, bench::intOption(app.arguments(), QStringLiteral("--cycles"), 1000));
 

@@ -5,7 +5,6 @@
 #include "benchsupport.h"
 
 #include <QCoreApplication>
-#include <QTemporaryDir>
 
 namespace {
 
@@ -53,8 +52,7 @@ Start startOnce(const QString &program, const QStringList &arguments)
 
 int main(int argc, char *argv[])
 {
-    QTemporaryDir configHome;
-    bench::prepareEnvironment(configHome);
+    const bench::Environment environment;
     QCoreApplication app(argc, argv);
     const int rounds = bench::intOption(app.arguments(), QStringLiteral("--rounds"), 40);
 

@@ -18,7 +18,7 @@
 
 namespace bench {
 
-void prepareEnvironment(const QTemporaryDir &configHome)
+Environment::Environment()
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -209,22 +209,72 @@ double protocolFloorMs(const WireReply &reply)
            + jv_Comm::silenceMs;
 }
 
-void sayFloorRatio(const QString &name, double totalMs, double floorMs, const Summary &perWaveform,
-                   const Summary &ratios, double goal)
+bool startSimulator(SimulatorProcess &sim, int replyDelayMs, const QString &name)
 {
+    if (sim.start({QStringLiteral("--reply-delay"), QString::number(replyDelayMs)}))
+        return true;
+    say(QStringLiteral("%1: the simulator did not start: %2").arg(name, sim.errorOutput()));
+    return false;
+}
+
+bool readWire(SimulatorProcess &sim, int count, const QString &name, Wire *wire)
+{
+    // The log lines of the last reply may still be on their way.
+    for (int i = 0, at = -1; i < count; ++i) {
+        at = sim.waitForLine(QStringLiteral("TXEND"), 5000, at + 1);
+        if (at < 0) {
+            say(QStringLiteral("%1: the simulator logged only %2 replies").arg(name).arg(i));
+            return false;
+        }
+    }
+    wire->replies = wireReplies(sim);
+    wire->received = sim.receivedBytes();
+    if (wire->replies.size() != count || wire->received.size() != count * commandBytes) {
+        say(QStringLiteral("%1: the simulator saw %2 replies and %3 command bytes (a retry?)")
+                .arg(name).arg(wire->replies.size()).arg(wire->received.size()));
+        return false;
+    }
+    return true;
+}
+
+void FloorFigures::add(double ms, const WireReply &reply)
+{
+    const double floor = protocolFloorMs(reply);
+    took.append(ms);
+    floors.append(floor);
+    ratios.append(ms / floor);
+    totalMs += ms;
+    floorMs += floor;
+    instrumentWait += instrumentWaitMs(reply);
+    bytes += reply.bytes;
+}
+
+void FloorFigures::say(const QString &name, const QString &who, double goal) const
+{
+    const Summary perWaveform = summarize(took);
+    const Summary ratioFigures = summarize(ratios);
+    bench::say(QStringLiteral("  %1, total %2 ms for %3 waveforms, %4 reply bytes")
+                   .arg(who).arg(totalMs, 0, 'f', 1).arg(took.size()).arg(bytes));
+    bench::say(QStringLiteral("  protocol floor   %1 ms (4 x %2 ms + bytes / 3840 per s + %3 ms a waveform, "
+                              "+ %4 ms the instrument took beyond the link's %2 ms)")
+                   .arg(floorMs, 0, 'f', 1).arg(jv_Comm::byteIntervalMs).arg(jv_Comm::silenceMs)
+                   .arg(instrumentWait, 0, 'f', 1));
+    bench::say(QStringLiteral("  per waveform: %1 %2").arg(who, describe(perWaveform, QStringLiteral("ms"), 1)));
+    bench::say(QStringLiteral("                floor %1").arg(describe(summarize(floors), QStringLiteral("ms"), 1)));
+    bench::say(QStringLiteral("                ratio %1").arg(describe(ratioFigures, QString(), 4)));
     const double ratio = totalMs / floorMs;
-    say(QStringLiteral("  ratio (total) %1, per-waveform p99 ratio %2; goal <= %3: %4")
-            .arg(ratio, 0, 'f', 4)
-            .arg(ratios.p99, 0, 'f', 4)
-            .arg(goal, 0, 'f', 2)
-            .arg(verdict(ratio, goal)));
-    say(QStringLiteral("RESULT %1 total_ms=%2 floor_ms=%3 median_ms=%4 p99_ms=%5 ratio=%6")
-            .arg(name)
-            .arg(totalMs, 0, 'f', 1)
-            .arg(floorMs, 0, 'f', 1)
-            .arg(perWaveform.median, 0, 'f', 1)
-            .arg(perWaveform.p99, 0, 'f', 1)
-            .arg(ratio, 0, 'f', 4));
+    bench::say(QStringLiteral("  ratio (total) %1, per-waveform p99 ratio %2; goal <= %3: %4")
+                   .arg(ratio, 0, 'f', 4)
+                   .arg(ratioFigures.p99, 0, 'f', 4)
+                   .arg(goal, 0, 'f', 2)
+                   .arg(verdict(ratio, goal)));
+    bench::say(QStringLiteral("RESULT %1 total_ms=%2 floor_ms=%3 median_ms=%4 p99_ms=%5 ratio=%6")
+                   .arg(name)
+                   .arg(totalMs, 0, 'f', 1)
+                   .arg(floorMs, 0, 'f', 1)
+                   .arg(perWaveform.median, 0, 'f', 1)
+                   .arg(perWaveform.p99, 0, 'f', 1)
+                   .arg(ratio, 0, 'f', 4));
 }
 
 } // namespace bench

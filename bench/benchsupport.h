@@ -1,22 +1,31 @@
 #ifndef BENCHSUPPORT_H
 #define BENCHSUPPORT_H
 
+#include "simulatorprocess.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QVector>
-
-class QTemporaryDir;
-class SimulatorProcess;
 
 /// What every benchmark shares: its environment, figures and how they print.
 namespace bench {
 
-/// Runs on the offscreen platform unless the caller chose one, and keeps the
-/// program's settings in `configHome` so no user's settings are read or
-/// written (its runtime folder too, unless one is set). Call before the
-/// application object exists.
-void prepareEnvironment(const QTemporaryDir &configHome);
+/// What a benchmark runs in: the offscreen platform unless the caller chose
+/// one, and a settings folder of its own, kept while this lives, so no
+/// user's settings are read or written (the runtime folder too, unless one is
+/// set). Make it before the application object.
+class Environment
+{
+public:
+    Environment();
+    Environment(const Environment &) = delete;
+    Environment &operator=(const Environment &) = delete;
+
+private:
+    QTemporaryDir configHome;
+};
 
 struct Summary
 {
@@ -91,10 +100,42 @@ double instrumentWaitMs(const WireReply &reply);
 /// 1500 ms of silence that end it.
 double protocolFloorMs(const WireReply &reply);
 
-/// The figures of a run against the protocol floor: the ratio line and the
-/// machine-readable "RESULT <name> total_ms=... ratio=..." line.
-void sayFloorRatio(const QString &name, double totalMs, double floorMs, const Summary &perWaveform,
-                   const Summary &ratios, double goal);
+/// Starts `sim` answering `replyDelayMs` after each command's last byte.
+/// Says why it could not, naming the benchmark `name`, and returns false.
+bool startSimulator(SimulatorProcess &sim, int replyDelayMs, const QString &name);
+
+/// What went over the wire for a run's waveforms.
+struct Wire
+{
+    QList<WireReply> replies;
+    QList<SimulatorProcess::WireByte> received; ///< the command bytes
+};
+
+/// Waits for the simulator's log of `count` replies, read since its log was
+/// last cleared. Says what is missing, naming the benchmark `name`, and
+/// returns false when it logged fewer replies or other than four command
+/// bytes a waveform (a retry).
+bool readWire(SimulatorProcess &sim, int count, const QString &name, Wire *wire);
+
+/// The waveforms of a run, each timed and set against its protocol floor.
+class FloorFigures
+{
+public:
+    /// One waveform that took `ms` for this reply.
+    void add(double ms, const WireReply &reply);
+
+    /// Prints the total of `who` (what was timed: "link", "jvd fetch"), the
+    /// protocol floor, the figures per waveform and the ratio against `goal`,
+    /// then the machine-readable "RESULT <name> total_ms=... ratio=..." line.
+    void say(const QString &name, const QString &who, double goal) const;
+
+private:
+    QVector<double> took, floors, ratios;
+    double totalMs = 0.0;
+    double floorMs = 0.0;
+    double instrumentWait = 0.0;
+    int bytes = 0;
+};
 
 } // namespace bench
 
