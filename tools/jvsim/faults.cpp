@@ -1,27 +1,12 @@
 #include "faults.h"
 
+#include "numbers.h"
 #include "record.h"
 #include "rng.h"
-
-#include <cerrno>
-#include <cstdlib>
 
 namespace jvsim {
 
 namespace {
-
-bool parseCount(const std::string &s, long lo, long hi, long &out)
-{
-    if (s.empty() || s[0] == '-' || s[0] == '+')
-        return false;
-    errno = 0;
-    char *end = nullptr;
-    const long v = std::strtol(s.c_str(), &end, 10);
-    if (errno != 0 || *end != '\0' || v < lo || v > hi)
-        return false;
-    out = v;
-    return true;
-}
 
 constexpr long kMaxReply = 1000000;
 // The same cap as the babble control command.
@@ -55,7 +40,7 @@ bool parseReadFault(const std::vector<std::string> &w, size_t from, ReadFault &o
     } else if (kind == "cut" || kind == "hangup" || kind == "failfirst" || kind == "babble") {
         if (!need(1))
             return false;
-        if (!parseCount(w[from + 1], 0, kind == "babble" ? kMaxBabble : kMaxReply, f.a)) {
+        if (!parseInt(w[from + 1], 0, kind == "babble" ? kMaxBabble : kMaxReply, f.a)) {
             err = "bad count for " + kind;
             return false;
         }
@@ -66,11 +51,11 @@ bool parseReadFault(const std::vector<std::string> &w, size_t from, ReadFault &o
     } else if (kind == "synth") {
         if (!need(2))
             return false;
-        if (!parseCount(w[from + 1], 3, kMaxReply, f.a)) {
+        if (!parseInt(w[from + 1], 3, kMaxReply, f.a)) {
             err = "synth length must be 3.." + std::to_string(kMaxReply);
             return false;
         }
-        if (!parseCount(w[from + 2], 1, f.a, f.b)) {
+        if (!parseInt(w[from + 2], 1, f.a, f.b)) {
             err = "synth count must be 1..length";
             return false;
         }

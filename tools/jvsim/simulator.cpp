@@ -1,5 +1,6 @@
 #include "simulator.h"
 
+#include "numbers.h"
 #include "rng.h"
 
 #include <algorithm>
@@ -65,45 +66,6 @@ std::vector<std::string> splitWords(const std::string &line)
         i = j;
     }
     return w;
-}
-
-bool parseInt(const std::string &s, long lo, long hi, long &out)
-{
-    if (s.empty() || s[0] == '+' || std::isspace(static_cast<unsigned char>(s[0])))
-        return false;
-    errno = 0;
-    char *end = nullptr;
-    const long v = std::strtol(s.c_str(), &end, 10);
-    if (errno != 0 || *end != '\0' || v < lo || v > hi)
-        return false;
-    out = v;
-    return true;
-}
-
-bool parseReal(const std::string &s, double &out)
-{
-    if (s.empty() || std::isspace(static_cast<unsigned char>(s[0])))
-        return false;
-    errno = 0;
-    char *end = nullptr;
-    const double v = std::strtod(s.c_str(), &end);
-    if (errno != 0 || *end != '\0' || !std::isfinite(v))
-        return false;
-    out = v;
-    return true;
-}
-
-bool parseU64(const std::string &s, uint64_t &out)
-{
-    if (s.empty() || !std::isdigit(static_cast<unsigned char>(s[0])))
-        return false;
-    errno = 0;
-    char *end = nullptr;
-    const unsigned long long v = std::strtoull(s.c_str(), &end, 10);
-    if (errno != 0 || *end != '\0')
-        return false;
-    out = v;
-    return true;
 }
 
 std::string hexBytes(const std::vector<uint8_t> &b)
