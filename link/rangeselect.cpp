@@ -10,11 +10,6 @@
 
 using commandframing::Memory;
 
-namespace {
-// One retrieval fetches at most this many waveforms.
-constexpr int mostAtOnce = 8;
-}
-
 rangeSelect::rangeSelect(QWidget *parent)
     : QWidget(parent),
       dialog(new QDialog(this)),
@@ -89,7 +84,7 @@ void rangeSelect::setRegisterRange()
 void rangeSelect::setValidLength(int value)
 {
     lengthBox->setMinimum(1);
-    lengthBox->setMaximum(qMin(mostAtOnce, commandframing::highestRegister(shownMemory()) + 1 - value));
+    lengthBox->setMaximum(qMin(commandframing::mostPerRetrieval, commandframing::highestRegister(shownMemory()) + 1 - value));
 }
 
 void rangeSelect::doneButton()

@@ -17,6 +17,9 @@ constexpr int firstRegister = 1;
 constexpr int highestNonVolatile = 255;
 constexpr int highestVolatile = 8;
 
+/// One retrieval from the window fetches at most this many registers.
+constexpr int mostPerRetrieval = 8;
+
 constexpr int highestRegister(Memory memory)
 {
     return memory == Memory::Volatile ? highestVolatile : highestNonVolatile;
