@@ -1,18 +1,15 @@
 #include "argparse.h"
 
 #include "measurement.h"
+#include "words.h"
 
-#include <QCoreApplication>
 #include <QRegularExpression>
 
 #include <cmath>
 
-namespace {
+using jvd::tr;
 
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("jvd", text);
-}
+namespace {
 
 const QString number = QStringLiteral("[+-]?(?:[0-9]+(?:\\.[0-9]*)?|\\.[0-9]+)");
 

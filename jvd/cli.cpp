@@ -1,13 +1,12 @@
 #include "cli.h"
 
 #include "argparse.h"
-
 #include "commands.h"
 #include "jvdfile.h"
 #include "measurement.h"
+#include "words.h"
 
 #include <QCommandLineParser>
-#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTextStream>
@@ -16,12 +15,9 @@
 
 namespace cli {
 
-namespace {
+using jvd::tr;
 
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("jvd", text);
-}
+namespace {
 
 /// An option's name with its dashes: "-o", "--output".
 QString dashed(const QString &name)
@@ -79,17 +75,6 @@ Option vpErrorOption()
             QT_TRANSLATE_NOOP("jvd", "how far the Vp may be off (0 to 1, such as 0.01): each\n"
                                      "distance's error grows by E / Vp of the distance; without it\n"
                                      "the error is one sample step")};
-}
-
-std::optional<int> readVpError(const QCommandLineParser &parser, const CommandHelp &help, double *vpError,
-                               QTextStream &err)
-{
-    *vpError = 0.0;
-    const QString name = vpErrorOption().names.constFirst();
-    QString reason;
-    if (parser.isSet(name) && !parseVpError(parser.value(name), vpError, &reason))
-        return usageError(help, reason, err);
-    return std::nullopt;
 }
 
 QVector<Option> allOptions(const CommandHelp &help)
@@ -153,6 +138,27 @@ int usageError(const CommandHelp &help, const QString &message, QTextStream &err
     return ExitUsage;
 }
 
+Invocation::Invocation(const CommandHelp &help, const QStringList &arguments, QTextStream &out, QTextStream &err)
+    : help(help), err(err)
+{
+    stopCode = parse(parser, arguments, help, out, err);
+}
+
+int Invocation::usageError(const QString &message) const
+{
+    return cli::usageError(help, message, err);
+}
+
+std::optional<int> Invocation::readVpError(double *vpError) const
+{
+    *vpError = 0.0;
+    const QString name = vpErrorOption().names.constFirst();
+    QString reason;
+    if (isSet(name) && !parseVpError(value(name), vpError, &reason))
+        return usageError(reason);
+    return std::nullopt;
+}
+
 void report(const QString &message, QTextStream &err)
 {
     err << "jvd: " << message << '\n';
@@ -210,18 +216,17 @@ double storedVp(const recordcodec::DecodedRecord &record)
     return measurement::vpText(qint16(record.velocity())).toDouble();
 }
 
-std::optional<int> loadSingleWaveform(const QCommandLineParser &parser, const QString &vpOption,
-                                      const CommandHelp &help, Waveform *waveform, double *vp,
-                                      QTextStream &err)
+std::optional<int> loadSingleWaveform(const Invocation &call, const QString &vpOption, Waveform *waveform,
+                                      double *vp, QTextStream &err)
 {
-    const QStringList files = parser.positionalArguments();
+    const QStringList files = call.operands();
     if (files.size() != 1)
-        return usageError(help, tr("give exactly one waveform file"), err);
-    const bool vpGiven = parser.isSet(vpOption);
+        return call.usageError(tr("give exactly one waveform file"));
+    const bool vpGiven = call.isSet(vpOption);
     if (vpGiven) {
         QString reason;
-        if (!parseVp(parser.value(vpOption), vp, &reason))
-            return usageError(help, reason, err);
+        if (!parseVp(call.value(vpOption), vp, &reason))
+            return call.usageError(reason);
     }
     if (!loadWaveform(files.first(), waveform, err))
         return ExitFileError;

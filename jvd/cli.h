@@ -12,7 +12,8 @@
 #include <functional>
 #include <optional>
 
-class QCommandLineParser;
+#include <QCommandLineParser>
+
 class QTextStream;
 
 /// The pieces every command of the tool shares: its help and usage, reading
@@ -40,11 +41,6 @@ struct CommandHelp
 /// --vp-error E, the same in every command that prints distances.
 Option vpErrorOption();
 
-/// The value of --vp-error, 0 when it is not given. Returns the exit code
-/// when the value is wrong (message and usage line on err).
-std::optional<int> readVpError(const QCommandLineParser &parser, const CommandHelp &help, double *vpError,
-                               QTextStream &err);
-
 /// Every option the command's parser knows, -h/--help last.
 QVector<Option> allOptions(const CommandHelp &help);
 
@@ -63,6 +59,40 @@ std::optional<int> parse(QCommandLineParser &parser, const QStringList &argument
 
 /// "jvd: <message>" and the usage line on err; returns ExitUsage.
 int usageError(const CommandHelp &help, const QString &message, QTextStream &err);
+
+/// One run of a command: its words read with its options. A wrong value is
+/// reported through it with the command's usage line.
+class Invocation
+{
+public:
+    /// Parses `arguments` (the first is the command name) as parse() does.
+    Invocation(const CommandHelp &help, const QStringList &arguments, QTextStream &out, QTextStream &err);
+    Invocation(const Invocation &) = delete;
+    Invocation &operator=(const Invocation &) = delete;
+
+    /// The exit code when the command must stop before it runs: after --help
+    /// or a wrong option.
+    std::optional<int> stop() const { return stopCode; }
+
+    bool isSet(const QString &option) const { return parser.isSet(option); }
+    QString value(const QString &option) const { return parser.value(option); }
+    QStringList values(const QString &option) const { return parser.values(option); }
+    /// The words that are not options: files, folders.
+    QStringList operands() const { return parser.positionalArguments(); }
+
+    /// "jvd: <message>" and the usage line; returns ExitUsage.
+    int usageError(const QString &message) const;
+
+    /// The value of --vp-error, 0 when it is not given. Returns the exit code
+    /// when the value is wrong.
+    std::optional<int> readVpError(double *vpError) const;
+
+private:
+    QCommandLineParser parser;
+    const CommandHelp help;
+    QTextStream &err;
+    std::optional<int> stopCode;
+};
 
 /// "jvd: <message>" on err.
 void report(const QString &message, QTextStream &err);
@@ -94,9 +124,8 @@ double storedVp(const recordcodec::DecodedRecord &record);
 /// The one waveform file of a command that takes exactly one, with the Vp to
 /// measure it at: --vp when given, else the file's own. Returns the exit code
 /// when the command must stop (a wrong word count or Vp, a bad file).
-std::optional<int> loadSingleWaveform(const QCommandLineParser &parser, const QString &vpOption,
-                                      const CommandHelp &help, Waveform *waveform, double *vp,
-                                      QTextStream &err);
+std::optional<int> loadSingleWaveform(const Invocation &call, const QString &vpOption, Waveform *waveform,
+                                      double *vp, QTextStream &err);
 
 } // namespace cli
 

@@ -4,21 +4,21 @@
 #include "comparison.h"
 #include "measurement.h"
 #include "recordcodec.h"
+#include "words.h"
 
-#include <QCommandLineParser>
-#include <QCoreApplication>
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTextStream>
 
+using jvd::tr;
+
 namespace {
 
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("jvd", text);
-}
+const QString toleranceOption = QStringLiteral("tolerance");
+const QString vpOption = QStringLiteral("vp");
+const QString jsonOption = QStringLiteral("json");
 
 } // namespace
 
@@ -36,15 +36,15 @@ cli::CommandHelp compareHelp()
                "its worst-case error. Last comes the largest deviation of the difference trace\n"
                "(CURRENT minus the aligned BASELINE) past the launch pulse: its sample, its\n"
                "counts and how many standard deviations of the difference's noise it stands.\n"),
-            {{{QStringLiteral("tolerance")}, QStringLiteral("N"),
+            {{{toleranceOption}, QStringLiteral("N"),
               QT_TRANSLATE_NOOP("jvd", "how many samples two reflections may lie apart and still be\n"
                                        "one (0 to 507); without it the launch pulse's width at half\n"
                                        "its height on BASELINE")},
-             {{QStringLiteral("vp")}, QStringLiteral("V"),
+             {{vpOption}, QStringLiteral("V"),
               QT_TRANSLATE_NOOP("jvd", "the Vp for the distances (0.01 to 1); without it CURRENT's\n"
                                        "stored Vp")},
              cli::vpErrorOption(),
-             {{QStringLiteral("json")}, QString(),
+             {{jsonOption}, QString(),
               QT_TRANSLATE_NOOP("jvd", "one JSON object with the keys baseline and current (file,\n"
                                        "launch; current also gain), vp, vp_error, tolerance,\n"
                                        "reflections (change, polarity, and for each side it is on\n"
@@ -159,26 +159,22 @@ QJsonObject toJson(const QString &baseline, const QString &current, const compar
 
 int cmdCompare(const QStringList &arguments, QTextStream &out, QTextStream &err)
 {
-    QCommandLineParser parser;
-    const QString toleranceOption = QStringLiteral("tolerance");
-    const QString vpOption = QStringLiteral("vp");
-    const QString jsonOption = QStringLiteral("json");
-    const cli::CommandHelp usage = compareHelp();
-    if (const auto stop = cli::parse(parser, arguments, usage, out, err))
+    const cli::Invocation call(compareHelp(), arguments, out, err);
+    if (const auto stop = call.stop())
         return *stop;
-    const QStringList files = parser.positionalArguments();
+    const QStringList files = call.operands();
     if (files.size() != 2)
-        return cli::usageError(usage, tr("give two waveform files: the baseline and the current one"), err);
+        return call.usageError(tr("give two waveform files: the baseline and the current one"));
     QString reason;
     int tolerance = -1;
-    if (parser.isSet(toleranceOption)
-        && !parseTolerance(parser.value(toleranceOption), recordcodec::sampleCount - 1, &tolerance, &reason))
-        return cli::usageError(usage, reason, err);
+    if (call.isSet(toleranceOption)
+        && !parseTolerance(call.value(toleranceOption), recordcodec::sampleCount - 1, &tolerance, &reason))
+        return call.usageError(reason);
     double vp = 0.0;
-    if (parser.isSet(vpOption) && !parseVp(parser.value(vpOption), &vp, &reason))
-        return cli::usageError(usage, reason, err);
+    if (call.isSet(vpOption) && !parseVp(call.value(vpOption), &vp, &reason))
+        return call.usageError(reason);
     double vpError = 0.0;
-    if (const auto stop = cli::readVpError(parser, usage, &vpError, err))
+    if (const auto stop = call.readVpError(&vpError))
         return *stop;
 
     cli::Waveform baseline;
@@ -188,7 +184,7 @@ int cmdCompare(const QStringList &arguments, QTextStream &out, QTextStream &err)
     const bool currentRead = cli::loadWaveform(files[1], &current, err);
     if (!baselineRead || !currentRead)
         return ExitFileError;
-    if (!parser.isSet(vpOption))
+    if (!call.isSet(vpOption))
         vp = cli::storedVp(current.record);
 
     const comparison::Result result =
@@ -203,7 +199,7 @@ int cmdCompare(const QStringList &arguments, QTextStream &out, QTextStream &err)
         }
         return ExitFileError;
     }
-    if (parser.isSet(jsonOption))
+    if (call.isSet(jsonOption))
         out << QString::fromUtf8(QJsonDocument(toJson(baselineName, currentName, result, vp, vpError)).toJson());
     else
         writeText(baselineName, currentName, result, vp, vpError, out);

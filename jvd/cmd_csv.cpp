@@ -2,18 +2,17 @@
 #include "cli.h"
 #include "commands.h"
 #include "measurement.h"
+#include "words.h"
 
-#include <QCommandLineParser>
-#include <QCoreApplication>
 #include <QDir>
 #include <QTextStream>
 
+using jvd::tr;
+
 namespace {
 
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("jvd", text);
-}
+const QString outputOption = QStringLiteral("output");
+const QString vpOption = QStringLiteral("vp");
 
 } // namespace
 
@@ -24,10 +23,10 @@ cli::CommandHelp csvHelp()
                "sample,amplitude,distance_m,distance_ft. The distance of sample k is measured\n"
                "from the first stored cursor, the instrument's zero point: unit factor times\n"
                "2 x (k - cursor 1) times Vp, negative before the cursor, with one decimal.\n"),
-            {{{QStringLiteral("o"), QStringLiteral("output")}, QStringLiteral("OUT"),
+            {{{QStringLiteral("o"), outputOption}, QStringLiteral("OUT"),
               QT_TRANSLATE_NOOP("jvd", "write to the file OUT instead of standard output; an\n"
                                        "existing OUT is replaced only by a complete file")},
-             {{QStringLiteral("vp")}, QStringLiteral("V"),
+             {{vpOption}, QStringLiteral("V"),
               QT_TRANSLATE_NOOP("jvd", "Vp from 0.01 to 1 instead of the one stored in the file")}},
             QString()};
 }
@@ -53,23 +52,21 @@ QByteArray csvBytes(const recordcodec::DecodedRecord &record, double vp)
 
 int cmdCsv(const QStringList &arguments, QTextStream &out, QTextStream &err)
 {
-    QCommandLineParser parser;
-    const QString outputOption = QStringLiteral("output");
-    const cli::CommandHelp usage = csvHelp();
-    if (const auto stop = cli::parse(parser, arguments, usage, out, err))
+    const cli::Invocation call(csvHelp(), arguments, out, err);
+    if (const auto stop = call.stop())
         return *stop;
     cli::Waveform waveform;
     double vp = 0.0;
-    if (const auto stop = cli::loadSingleWaveform(parser, QStringLiteral("vp"), usage, &waveform, &vp, err))
+    if (const auto stop = cli::loadSingleWaveform(call, vpOption, &waveform, &vp, err))
         return *stop;
     const QByteArray csv = csvBytes(waveform.record, vp);
 
-    if (!parser.isSet(outputOption)) {
+    if (!call.isSet(outputOption)) {
         out << QString::fromLatin1(csv);
         out.flush();
         return ExitSuccess;
     }
-    const QString path = parser.value(outputOption);
+    const QString path = call.value(outputOption);
     QString reason;
     if (!checkedwriter::writeFile(path, csv, &reason)) {
         cli::report(tr("could not write %1: %2").arg(QDir::toNativeSeparators(path), reason), err);

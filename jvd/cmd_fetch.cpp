@@ -6,19 +6,22 @@
 #include "fetchplan.h"
 #include "fetchprogress.h"
 #include "outputfolder.h"
+#include "words.h"
 
-#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QTextStream>
 
+using jvd::tr;
+
 namespace {
 
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("jvd", text);
-}
+const QString portOption = QStringLiteral("port");
+const QString nvOption = QStringLiteral("nv");
+const QString volOption = QStringLiteral("vol");
+const QString outputOption = QStringLiteral("output");
+const QString forceOption = QStringLiteral("force");
 
 } // namespace
 
@@ -37,17 +40,17 @@ cli::CommandHelp fetchHelp()
                "A register whose file is already in DIR is skipped, so a run that stopped (Ctrl-C,\n"
                "an unplugged adapter, a flat battery) goes on when the same command is run again.\n"
                "Ctrl-C stops at once; every file in DIR is then complete.\n"),
-            {{{QStringLiteral("p"), QStringLiteral("port")}, QStringLiteral("DEVICE"),
+            {{{QStringLiteral("p"), portOption}, QStringLiteral("DEVICE"),
               QT_TRANSLATE_NOOP("jvd", "the instrument's serial port, e.g. /dev/ttyUSB0 or COM3")},
-             {{QStringLiteral("nv")}, QStringLiteral("RANGE"),
+             {{nvOption}, QStringLiteral("RANGE"),
               QT_TRANSLATE_NOOP("jvd", "non-volatile registers: one (7) or a range (1-255)"), true},
-             {{QStringLiteral("vol")}, QStringLiteral("RANGE"),
+             {{volOption}, QStringLiteral("RANGE"),
               QT_TRANSLATE_NOOP("jvd", "volatile registers: one (3) or a range (1-8)\n"
                                        "at least one of the two; each may be given more than once"), true},
-             {{QStringLiteral("o"), QStringLiteral("output")}, QStringLiteral("DIR"),
+             {{QStringLiteral("o"), outputOption}, QStringLiteral("DIR"),
               QT_TRANSLATE_NOOP("jvd", "the folder for the files, made with its parents when the\n"
                                        "first file is written")},
-             {{QStringLiteral("force")}, QString(),
+             {{forceOption}, QString(),
               QT_TRANSLATE_NOOP("jvd", "fetch registers whose files exist again, replacing them")}},
             tr("\n"
                "Progress goes to standard error: on a terminal one line with a bar, the register,\n"
@@ -84,37 +87,30 @@ bool registersOf(const QStringList &ranges, int highest, QList<int> *registers, 
 
 int runFetch(const QStringList &arguments, QTextStream &out, QTextStream &err, const FetchSettings &settings)
 {
-    QCommandLineParser parser;
-    const QString portOption = QStringLiteral("port");
-    const QString nvOption = QStringLiteral("nv");
-    const QString volOption = QStringLiteral("vol");
-    const QString outputOption = QStringLiteral("output");
-    const QString forceOption = QStringLiteral("force");
-    const cli::CommandHelp usage = fetchHelp();
-    if (const auto stop = cli::parse(parser, arguments, usage, out, err))
+    const cli::Invocation call(fetchHelp(), arguments, out, err);
+    if (const auto stop = call.stop())
         return *stop;
-    if (!parser.positionalArguments().isEmpty())
-        return cli::usageError(usage, tr("unexpected argument '%1'").arg(parser.positionalArguments().constFirst()),
-                               err);
-    if (!parser.isSet(portOption) || parser.value(portOption).isEmpty())
-        return cli::usageError(usage, tr("no port given (--port)"), err);
-    if (!parser.isSet(outputOption) || parser.value(outputOption).isEmpty())
-        return cli::usageError(usage, tr("no folder given (-o)"), err);
-    if (!parser.isSet(nvOption) && !parser.isSet(volOption))
-        return cli::usageError(usage, tr("no registers given (--nv, --vol)"), err);
+    if (!call.operands().isEmpty())
+        return call.usageError(tr("unexpected argument '%1'").arg(call.operands().constFirst()));
+    if (!call.isSet(portOption) || call.value(portOption).isEmpty())
+        return call.usageError(tr("no port given (--port)"));
+    if (!call.isSet(outputOption) || call.value(outputOption).isEmpty())
+        return call.usageError(tr("no folder given (-o)"));
+    if (!call.isSet(nvOption) && !call.isSet(volOption))
+        return call.usageError(tr("no registers given (--nv, --vol)"));
 
     QList<int> nonVolatile, volatileRegisters;
     QString badRange;
-    if (!registersOf(parser.values(nvOption), commandframing::highestNonVolatile, &nonVolatile, &badRange)
-        || !registersOf(parser.values(volOption), commandframing::highestVolatile, &volatileRegisters, &badRange))
-        return cli::usageError(usage, badRange, err);
+    if (!registersOf(call.values(nvOption), commandframing::highestNonVolatile, &nonVolatile, &badRange)
+        || !registersOf(call.values(volOption), commandframing::highestVolatile, &volatileRegisters, &badRange))
+        return call.usageError(badRange);
 
-    const QString folder = parser.value(outputOption);
+    const QString folder = call.value(outputOption);
     const QString shownFolder = QDir::toNativeSeparators(folder);
     const QList<fetchplan::Slot> wanted = fetchplan::slotsOf(nonVolatile, volatileRegisters);
     QList<fetchplan::Slot> toFetch;
     for (const fetchplan::Slot &slot : wanted) {
-        if (parser.isSet(forceOption) || !QFileInfo::exists(QDir(folder).filePath(fetchplan::fileName(slot))))
+        if (call.isSet(forceOption) || !QFileInfo::exists(QDir(folder).filePath(fetchplan::fileName(slot))))
             toFetch.append(slot);
     }
     const int skipped = wanted.size() - toFetch.size();
@@ -134,7 +130,7 @@ int runFetch(const QStringList &arguments, QTextStream &out, QTextStream &err, c
     const console::InterruptCatcher interruptCatcher;
     Fetcher fetcher(settings.byteMs, settings.silenceMs, &console::InterruptCatcher::caught);
     QString reason;
-    if (!fetcher.open(parser.value(portOption), &reason)) {
+    if (!fetcher.open(call.value(portOption), &reason)) {
         cli::report(QCoreApplication::translate("jv_Comm", "Unable to Open Serial Port") + QLatin1String(": ")
                         + reason, err);
         return FetchNothingStarted;
@@ -189,7 +185,7 @@ int runFetch(const QStringList &arguments, QTextStream &out, QTextStream &err, c
         err.flush();
         return ExitSuccess;
     }
-    if (parser.isSet(forceOption)) {
+    if (call.isSet(forceOption)) {
         QStringList again = arguments;
         again.removeAll(QStringLiteral("--force"));
         err << tr("To go on, run the command again without --force; it skips the files already in %1:\n  %2\n")

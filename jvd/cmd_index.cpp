@@ -8,9 +8,8 @@
 #include "jvdfile.h"
 #include "measurement.h"
 #include "reflections.h"
+#include "words.h"
 
-#include <QCommandLineParser>
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QTextStream>
@@ -18,12 +17,13 @@
 
 #include <algorithm>
 
+using jvd::tr;
+
 namespace {
 
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("jvd", text);
-}
+const QString outputOption = QStringLiteral("output");
+const QString baselineOption = QStringLiteral("baseline");
+const QString vpOption = QStringLiteral("vp");
 
 } // namespace
 
@@ -41,15 +41,15 @@ cli::CommandHelp indexHelp()
                "heading sorts the rows by that column. A file that cannot be read gets a row\n"
                "saying why and is named on standard error; the others are still shown. An\n"
                "existing page is replaced only by a complete new one.\n"),
-            {{{QStringLiteral("o"), QStringLiteral("output")}, QStringLiteral("PAGE"),
+            {{{QStringLiteral("o"), outputOption}, QStringLiteral("PAGE"),
               QT_TRANSLATE_NOOP("jvd", "write the page to PAGE, not DIR/index.html; its links\n"
                                        "lead from where PAGE is to the files")},
-             {{QStringLiteral("baseline")}, QStringLiteral("DIR2"),
+             {{baselineOption}, QStringLiteral("DIR2"),
               QT_TRANSLATE_NOOP("jvd", "compare each file with the file of the same name in\n"
                                        "DIR2, as jvd compare does: each row is marked with its\n"
                                        "result, the changed ones come first and list their\n"
                                        "changes")},
-             {{QStringLiteral("vp")}, QStringLiteral("V"),
+             {{vpOption}, QStringLiteral("V"),
               QT_TRANSLATE_NOOP("jvd", "the Vp for the distances (0.01 to 1); without it each\n"
                                        "file's stored Vp, as the Velocity box shows it")},
              cli::vpErrorOption()},
@@ -151,22 +151,18 @@ void compareWithBaseline(const recordcodec::DecodedRecord &record, const Setting
 
 int cmdIndex(const QStringList &arguments, QTextStream &out, QTextStream &err)
 {
-    QCommandLineParser parser;
-    const QString outputOption = QStringLiteral("output");
-    const QString baselineOption = QStringLiteral("baseline");
-    const QString vpOption = QStringLiteral("vp");
-    const cli::CommandHelp usage = indexHelp();
-    if (const auto stop = cli::parse(parser, arguments, usage, out, err))
+    const cli::Invocation call(indexHelp(), arguments, out, err);
+    if (const auto stop = call.stop())
         return *stop;
-    const QStringList folders = parser.positionalArguments();
+    const QStringList folders = call.operands();
     if (folders.size() != 1)
-        return cli::usageError(usage, tr("give exactly one folder"), err);
+        return call.usageError(tr("give exactly one folder"));
     Settings settings;
-    settings.vpGiven = parser.isSet(vpOption);
+    settings.vpGiven = call.isSet(vpOption);
     QString reason;
-    if (settings.vpGiven && !parseVp(parser.value(vpOption), &settings.vp, &reason))
-        return cli::usageError(usage, reason, err);
-    if (const auto stop = cli::readVpError(parser, usage, &settings.vpError, err))
+    if (settings.vpGiven && !parseVp(call.value(vpOption), &settings.vp, &reason))
+        return call.usageError(reason);
+    if (const auto stop = call.readVpError(&settings.vpError))
         return *stop;
 
     const QDir folder(folders.first());
@@ -174,11 +170,11 @@ int cmdIndex(const QStringList &arguments, QTextStream &out, QTextStream &err)
         cli::report(tr("%1 is not a folder").arg(QDir::toNativeSeparators(folder.path())), err);
         return ExitFileError;
     }
-    const QString output = parser.isSet(outputOption) ? parser.value(outputOption)
+    const QString output = call.isSet(outputOption) ? call.value(outputOption)
                                                       : folder.filePath(QStringLiteral("index.html"));
     const QDir pageFolder = QFileInfo(output).absoluteDir();
-    const bool compared = parser.isSet(baselineOption);
-    const QDir baseline(compared ? parser.value(baselineOption) : QString());
+    const bool compared = call.isSet(baselineOption);
+    const QDir baseline(compared ? call.value(baselineOption) : QString());
     if (compared && !QFileInfo(baseline.path()).isDir()) {
         cli::report(tr("%1 is not a folder").arg(QDir::toNativeSeparators(baseline.path())), err);
         return ExitFileError;

@@ -2,21 +2,19 @@
 #include "commands.h"
 #include "jvdfile.h"
 #include "measurement.h"
+#include "words.h"
 
-#include <QCommandLineParser>
-#include <QCoreApplication>
 #include <QDir>
 #include <QJsonObject>
 #include <QTextStream>
 
 #include <algorithm>
 
+using jvd::tr;
+
 namespace {
 
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("jvd", text);
-}
+const QString jsonOption = QStringLiteral("json");
 
 } // namespace
 
@@ -32,7 +30,7 @@ cli::CommandHelp infoHelp()
                "step (6 x Vp metres), written \"133.9 m \u00b1 3.7 m\". A title of several lines is\n"
                "shown on one line. Files that cannot be read are named on standard error; the\n"
                "others are still shown.\n"),
-            {{{QStringLiteral("json")}, QString(),
+            {{{jsonOption}, QString(),
               QT_TRANSLATE_NOOP("jvd", "a JSON array, one object per readable file, with the keys file,\n"
                                        "title, vp, fault, fault_code, cursor1, cursor2, distance_m,\n"
                                        "distance_ft, distance_error_m, distance_error_ft, samples,\n"
@@ -123,20 +121,18 @@ QJsonObject toJson(const Summary &s)
 
 int cmdInfo(const QStringList &arguments, QTextStream &out, QTextStream &err)
 {
-    QCommandLineParser parser;
-    const QString jsonOption = QStringLiteral("json");
-    const cli::CommandHelp usage = infoHelp();
-    if (const auto stop = cli::parse(parser, arguments, usage, out, err))
+    const cli::Invocation call(infoHelp(), arguments, out, err);
+    if (const auto stop = call.stop())
         return *stop;
-    const QStringList files = parser.positionalArguments();
+    const QStringList files = call.operands();
     if (files.isEmpty())
-        return cli::usageError(usage, tr("no waveform file given"), err);
+        return call.usageError(tr("no waveform file given"));
     double vpError = 0.0;
-    if (const auto stop = cli::readVpError(parser, usage, &vpError, err))
+    if (const auto stop = call.readVpError(&vpError))
         return *stop;
 
     return cli::eachWaveform(
-        files, parser.isSet(jsonOption), out, err,
+        files, call.isSet(jsonOption), out, err,
         [vpError](const cli::Waveform &waveform) { return toJson(summarise(waveform, vpError)); },
         [vpError](const cli::Waveform &waveform, QTextStream &text) {
             writeText(summarise(waveform, vpError), text);

@@ -3,20 +3,19 @@
 #include "commands.h"
 #include "measurement.h"
 #include "reflections.h"
+#include "words.h"
 
-#include <QCommandLineParser>
-#include <QCoreApplication>
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QTextStream>
 
+using jvd::tr;
+
 namespace {
 
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("jvd", text);
-}
+const QString vpOption = QStringLiteral("vp");
+const QString jsonOption = QStringLiteral("json");
 
 } // namespace
 
@@ -38,11 +37,11 @@ cli::CommandHelp reflectionsHelp()
                "without a launch pulse, such as a flat record, gives no lines. Each file's\n"
                "lines come under a line with its name. Files that cannot be read are named on\n"
                "standard error; the others are still shown.\n"),
-            {{{QStringLiteral("vp")}, QStringLiteral("V"),
+            {{{vpOption}, QStringLiteral("V"),
               QT_TRANSLATE_NOOP("jvd", "the Vp for the distances (0.01 to 1); without it each file's\n"
                                        "stored Vp, as the Velocity box shows it")},
              cli::vpErrorOption(),
-             {{QStringLiteral("json")}, QString(),
+             {{jsonOption}, QString(),
               QT_TRANSLATE_NOOP("jvd", "a JSON array, one object per readable file, with the keys file,\n"
                                        "vp and events, each event with kind (launch or reflection),\n"
                                        "sample, distance_m, distance_ft, distance_error_m,\n"
@@ -137,29 +136,26 @@ QJsonObject toJson(const QString &file, double vp, const QVector<Line> &lines)
 
 int cmdReflections(const QStringList &arguments, QTextStream &out, QTextStream &err)
 {
-    QCommandLineParser parser;
-    const QString vpOption = QStringLiteral("vp");
-    const QString jsonOption = QStringLiteral("json");
-    const cli::CommandHelp usage = reflectionsHelp();
-    if (const auto stop = cli::parse(parser, arguments, usage, out, err))
+    const cli::Invocation call(reflectionsHelp(), arguments, out, err);
+    if (const auto stop = call.stop())
         return *stop;
-    const QStringList files = parser.positionalArguments();
+    const QStringList files = call.operands();
     if (files.isEmpty())
-        return cli::usageError(usage, tr("no waveform file given"), err);
+        return call.usageError(tr("no waveform file given"));
     double givenVp = 0.0;
     QString reason;
-    if (parser.isSet(vpOption) && !parseVp(parser.value(vpOption), &givenVp, &reason))
-        return cli::usageError(usage, reason, err);
+    if (call.isSet(vpOption) && !parseVp(call.value(vpOption), &givenVp, &reason))
+        return call.usageError(reason);
     double vpError = 0.0;
-    if (const auto stop = cli::readVpError(parser, usage, &vpError, err))
+    if (const auto stop = call.readVpError(&vpError))
         return *stop;
 
     const auto found = [&](const cli::Waveform &waveform) {
-        const double vp = parser.isSet(vpOption) ? givenVp : cli::storedVp(waveform.record);
+        const double vp = call.isSet(vpOption) ? givenVp : cli::storedVp(waveform.record);
         return qMakePair(vp, describe(reflections::findEvents(waveform.record.samples), vp, vpError));
     };
     return cli::eachWaveform(
-        files, parser.isSet(jsonOption), out, err,
+        files, call.isSet(jsonOption), out, err,
         [&](const cli::Waveform &waveform) {
             const auto [vp, lines] = found(waveform);
             return toJson(QDir::toNativeSeparators(waveform.path), vp, lines);

@@ -7,19 +7,21 @@
 #include "measurement.h"
 #include "reportpage.h"
 #include "tracecolors.h"
+#include "words.h"
 
-#include <QCommandLineParser>
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QTextStream>
 
+using jvd::tr;
+
 namespace {
 
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("jvd", text);
-}
+const QString outputOption = QStringLiteral("output");
+const QString titleOption = QStringLiteral("title");
+const QString cursorsOption = QStringLiteral("cursors");
+const QString vpOption = QStringLiteral("vp");
+const QString referenceOption = QStringLiteral("reference");
 
 } // namespace
 
@@ -44,18 +46,18 @@ cli::CommandHelp reportHelp()
                "under the readouts stands the comparison's table. Only the first file is\n"
                "compared; the others are drawn as they are. A baseline that cannot be read, or\n"
                "a baseline or first file without a launch pulse, writes no page (exit code 1).\n"),
-            {{{QStringLiteral("o"), QStringLiteral("output")}, QStringLiteral("OUT"),
+            {{{QStringLiteral("o"), outputOption}, QStringLiteral("OUT"),
               QT_TRANSLATE_NOOP("jvd", "the page: OUT ending in .pdf gives an A4 landscape PDF\n"
                                        "(vector lines, real text), .png a 2338 x 1654 image")},
-             {{QStringLiteral("title")}, QStringLiteral("T"),
+             {{titleOption}, QStringLiteral("T"),
               QT_TRANSLATE_NOOP("jvd", "the title instead of the first file's")},
-             {{QStringLiteral("cursors")}, QStringLiteral("A,B"),
+             {{cursorsOption}, QStringLiteral("A,B"),
               QT_TRANSLATE_NOOP("jvd", "the cursor positions in samples instead of the first\n"
                                        "file's stored ones; none beyond the last sample")},
-             {{QStringLiteral("vp")}, QStringLiteral("V"),
+             {{vpOption}, QStringLiteral("V"),
               QT_TRANSLATE_NOOP("jvd", "the Vp (0.01 to 1) instead of the first file's stored one")},
              cli::vpErrorOption(),
-             {{QStringLiteral("reference")}, QStringLiteral("BASELINE"),
+             {{referenceOption}, QStringLiteral("BASELINE"),
               QT_TRANSLATE_NOOP("jvd", "a waveform file stored when the cable was good, to compare\n"
                                        "the first file with")}},
             QString()};
@@ -72,48 +74,43 @@ constexpr int mostWaveforms = 8;
 
 int cmdReport(const QStringList &arguments, QTextStream &out, QTextStream &err)
 {
-    QCommandLineParser parser;
-    const QString outputOption = QStringLiteral("output");
-    const QString titleOption = QStringLiteral("title");
-    const QString cursorsOption = QStringLiteral("cursors");
-    const QString vpOption = QStringLiteral("vp");
-    const QString referenceOption = QStringLiteral("reference");
-    const cli::CommandHelp usage = reportHelp();
-    if (const auto stop = cli::parse(parser, arguments, usage, out, err))
+    const cli::Invocation call(reportHelp(), arguments, out, err);
+    if (const auto stop = call.stop())
         return *stop;
 
-    const QStringList files = parser.positionalArguments();
+    const QStringList files = call.operands();
     if (files.isEmpty())
-        return cli::usageError(usage, tr("no waveform file given"), err);
+        return call.usageError(tr("no waveform file given"));
     if (files.size() > mostWaveforms)
-        return cli::usageError(usage, tr("%1 waveform files given; a page holds at most %2, as the window does")
-                                          .arg(files.size()).arg(mostWaveforms), err);
-    if (!parser.isSet(outputOption))
-        return cli::usageError(usage, tr("no output file given (-o)"), err);
-    const QString output = parser.value(outputOption);
+        return call.usageError(tr("%1 waveform files given; a page holds at most %2, as the window does")
+                                   .arg(files.size())
+                                   .arg(mostWaveforms));
+    if (!call.isSet(outputOption))
+        return call.usageError(tr("no output file given (-o)"));
+    const QString output = call.value(outputOption);
     Format format;
     if (output.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
         format = Format::Pdf;
     else if (output.endsWith(QLatin1String(".png"), Qt::CaseInsensitive))
         format = Format::Png;
     else
-        return cli::usageError(usage, tr("the output file must end in .pdf or .png: %1").arg(output), err);
+        return call.usageError(tr("the output file must end in .pdf or .png: %1").arg(output));
     double cursor1 = 0.0;
     double cursor2 = 0.0;
     QString reason;
-    if (parser.isSet(cursorsOption) && !parseCursorPair(parser.value(cursorsOption), &cursor1, &cursor2, &reason))
-        return cli::usageError(usage, reason, err);
+    if (call.isSet(cursorsOption) && !parseCursorPair(call.value(cursorsOption), &cursor1, &cursor2, &reason))
+        return call.usageError(reason);
     double vp = 0.0;
-    if (parser.isSet(vpOption) && !parseVp(parser.value(vpOption), &vp, &reason))
-        return cli::usageError(usage, reason, err);
+    if (call.isSet(vpOption) && !parseVp(call.value(vpOption), &vp, &reason))
+        return call.usageError(reason);
     double vpError = 0.0;
-    if (const auto stop = cli::readVpError(parser, usage, &vpError, err))
+    if (const auto stop = call.readVpError(&vpError))
         return *stop;
 
     int status = ExitSuccess;
     reportpage::Content content;
     cli::Waveform baseline;
-    if (parser.isSet(referenceOption) && !cli::loadWaveform(parser.value(referenceOption), &baseline, err)) {
+    if (call.isSet(referenceOption) && !cli::loadWaveform(call.value(referenceOption), &baseline, err)) {
         cli::report(tr("%1 not written: the baseline cannot be read").arg(QDir::toNativeSeparators(output)), err);
         return ExitFileError;
     }
@@ -126,15 +123,15 @@ int cmdReport(const QStringList &arguments, QTextStream &out, QTextStream &err)
         }
         if (content.traces.isEmpty()) {
             const recordcodec::DecodedRecord &first = waveform.record;
-            content.title = parser.isSet(titleOption) ? parser.value(titleOption)
+            content.title = call.isSet(titleOption) ? call.value(titleOption)
                                                       : jvdfile::oneLine(waveform.title);
             if (content.title.isEmpty())
                 content.title = QFileInfo(path).fileName();
-            if (!parser.isSet(cursorsOption)) {
+            if (!call.isSet(cursorsOption)) {
                 cursor1 = first.cursor1;
                 cursor2 = first.cursor2;
             }
-            if (!parser.isSet(vpOption))
+            if (!call.isSet(vpOption))
                 vp = cli::storedVp(first);
             content.faultType = measurement::faultTypeText(first.faultType);
         }
@@ -146,15 +143,16 @@ int cmdReport(const QStringList &arguments, QTextStream &out, QTextStream &err)
         cli::report(tr("%1 not written: no waveform to draw").arg(QDir::toNativeSeparators(output)), err);
         return ExitFileError;
     }
-    if (parser.isSet(cursorsOption)) {
+    if (call.isSet(cursorsOption)) {
         int last = 0;
         for (const reportpage::Trace &trace : qAsConst(content.traces))
             last = qMax(last, int(trace.samples.size()) - 1);
         if (cursor1 > last || cursor2 > last)
-            return cli::usageError(usage, tr("--cursors %1: a cursor stands beyond the last sample, %2")
-                                              .arg(parser.value(cursorsOption)).arg(last), err);
+            return call.usageError(tr("--cursors %1: a cursor stands beyond the last sample, %2")
+                                       .arg(call.value(cursorsOption))
+                                       .arg(last));
     }
-    if (parser.isSet(referenceOption)) {
+    if (call.isSet(referenceOption)) {
         reportpage::Reference reference{QFileInfo(baseline.path).fileName(),
                                         comparison::compare(baseline.record.samples,
                                                             content.traces.first().samples)};

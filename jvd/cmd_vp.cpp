@@ -2,20 +2,18 @@
 #include "cli.h"
 #include "commands.h"
 #include "measurement.h"
+#include "words.h"
 
-#include <QCommandLineParser>
-#include <QCoreApplication>
 #include <QDir>
 #include <QTextStream>
 
 #include <cmath>
 
+using jvd::tr;
+
 namespace {
 
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("jvd", text);
-}
+const QString lengthOption = QStringLiteral("length");
 
 } // namespace
 
@@ -26,28 +24,26 @@ cli::CommandHelp vpHelp()
                "distance between the file's two stored cursors equal the known length L. The\n"
                "cursors may stand in either order. Fails when the cursors coincide or when the\n"
                "result, at two decimals, lies outside 0.01 to 1.\n"),
-            {{{QStringLiteral("length")}, QStringLiteral("L"),
+            {{{lengthOption}, QStringLiteral("L"),
               QT_TRANSLATE_NOOP("jvd", "the length in metres or feet: 100m, 328ft; a bare number is metres")}},
             QString()};
 }
 
 int cmdVp(const QStringList &arguments, QTextStream &out, QTextStream &err)
 {
-    QCommandLineParser parser;
-    const QString lengthOption = QStringLiteral("length");
-    const cli::CommandHelp usage = vpHelp();
     // "--length 135 m" reaches the program as three words; the unit goes with its number.
-    if (const auto stop = cli::parse(parser, joinLengthUnit(arguments, lengthOption), usage, out, err))
+    const cli::Invocation call(vpHelp(), joinLengthUnit(arguments, lengthOption), out, err);
+    if (const auto stop = call.stop())
         return *stop;
-    const QStringList files = parser.positionalArguments();
+    const QStringList files = call.operands();
     if (files.size() != 1)
-        return cli::usageError(usage, tr("give exactly one waveform file"), err);
-    if (!parser.isSet(lengthOption))
-        return cli::usageError(usage, tr("no length given (--length)"), err);
+        return call.usageError(tr("give exactly one waveform file"));
+    if (!call.isSet(lengthOption))
+        return call.usageError(tr("no length given (--length)"));
     double metres = 0.0;
     QString reason;
-    if (!parseLength(parser.value(lengthOption), &metres, &reason))
-        return cli::usageError(usage, reason, err);
+    if (!parseLength(call.value(lengthOption), &metres, &reason))
+        return call.usageError(reason);
 
     cli::Waveform waveform;
     if (!cli::loadWaveform(files.first(), &waveform, err))

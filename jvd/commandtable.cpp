@@ -2,7 +2,6 @@
 
 #include "commands.h"
 
-#include <QCoreApplication>
 
 namespace commandtable {
 

@@ -2,18 +2,15 @@
 
 #include "commands.h"
 #include "commandtable.h"
+#include "words.h"
 
-#include <QCoreApplication>
 #include <QTextStream>
 
 #include <cstdio>
 
-namespace {
+using jvd::tr;
 
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("jvd", text);
-}
+namespace {
 
 void writeHelp(QTextStream &stream)
 {

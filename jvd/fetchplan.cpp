@@ -1,8 +1,8 @@
 #include "fetchplan.h"
 
 #include "commandframing.h"
+#include "words.h"
 
-#include <QCoreApplication>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -10,14 +10,7 @@
 
 namespace fetchplan {
 
-namespace {
-
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("jvd", text);
-}
-
-} // namespace
+using jvd::tr;
 
 bool parseRange(const QString &text, int highest, int *first, int *last, QString *error)
 {

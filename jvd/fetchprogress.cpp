@@ -1,6 +1,7 @@
 #include "fetchprogress.h"
 
-#include <QCoreApplication>
+#include "words.h"
+
 #include <QTextStream>
 
 namespace {
@@ -8,12 +9,9 @@ namespace {
 constexpr int barWidth = 20;
 constexpr int tickMs = 1000;
 
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("jvd", text);
-}
-
 } // namespace
+
+using jvd::tr;
 
 FetchProgress::FetchProgress(QTextStream &err, bool terminal, int total)
     : err(err), terminal(terminal), total(total)

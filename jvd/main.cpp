@@ -4,6 +4,7 @@
 #include "commands.h"
 #include "commandtable.h"
 #include "dispatch.h"
+#include "words.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -26,7 +27,7 @@ ModuleMain loadModule(int argc, char *argv[])
         if (auto entry = reinterpret_cast<ModuleMain>(module.resolve("jvdModuleMain")))
             return entry;
     }
-    QTextStream(stderr) << QCoreApplication::translate("jvd", "jvd: cannot run '%1': %2\n")
+    QTextStream(stderr) << jvd::tr("jvd: cannot run '%1': %2\n")
                                .arg(QString::fromLocal8Bit(argv[1]), module.errorString());
     return nullptr;
 }

@@ -1,17 +1,15 @@
 #include "outputfolder.h"
 
-#include <QCoreApplication>
+#include "words.h"
+
 #include <QDir>
 #include <QFileInfo>
 
 namespace outputfolder {
 
-namespace {
+using jvd::tr;
 
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("jvd", text);
-}
+namespace {
 
 /// A path as the user wrote it, or the current folder in full for ".".
 QString shown(const QString &path)
