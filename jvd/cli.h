@@ -4,6 +4,7 @@
 #include "recordcodec.h"
 
 #include <QByteArray>
+#include <QCommandLineParser>
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
@@ -11,8 +12,6 @@
 
 #include <functional>
 #include <optional>
-
-#include <QCommandLineParser>
 
 class QTextStream;
 
