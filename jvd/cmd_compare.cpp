@@ -192,10 +192,10 @@ int cmdCompare(const QStringList &arguments, QTextStream &out, QTextStream &err)
     const QString baselineName = QDir::toNativeSeparators(baseline.path);
     const QString currentName = QDir::toNativeSeparators(current.path);
     if (!result.aligned) {
-        for (const cli::Waveform *waveform : {&baseline, &current}) {
-            if (reflections::findEvents(waveform->record.samples).isEmpty())
-                cli::report(tr("%1: no launch pulse to align on").arg(QDir::toNativeSeparators(waveform->path)),
-                            err);
+        for (const auto &[name, launch] : {qMakePair(baselineName, result.baselineLaunch),
+                                           qMakePair(currentName, result.currentLaunch)}) {
+            if (launch < 0)
+                cli::report(tr("%1: no launch pulse to align on").arg(name), err);
         }
         return ExitFileError;
     }

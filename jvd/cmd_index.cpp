@@ -15,8 +15,6 @@
 #include <QTextStream>
 #include <QThreadPool>
 
-#include <algorithm>
-
 using jvd::tr;
 
 namespace {
@@ -94,11 +92,10 @@ void describe(const recordcodec::DecodedRecord &record, const QString &title, co
     row->distanceKey = measurement::distance(measurement::metresFactor, gap, vp);
 
     const QVector<reflections::Event> events = reflections::findEvents(record.samples);
-    const auto own = std::find_if(events.begin() + std::min<int>(1, events.size()), events.end(),
-                                  [](const reflections::Event &e) { return e.echoOf < 0; });
-    if (own == events.end())
+    const QVector<reflections::Event> own = reflections::ownReflections(events);
+    if (own.isEmpty())
         return;
-    const reflections::Event &first = *own;
+    const reflections::Event &first = own.first();
     const double reach = measurement::cursorDistance(events.first().sample, first.sample);
     const measurement::DistanceWithError found = measurement::distanceWithError(reach, vp, settings.vpError);
     row->reflectionMetres = found.metresText();
@@ -129,9 +126,9 @@ void compareWithBaseline(const recordcodec::DecodedRecord &record, const Setting
     const comparison::Result result = comparison::compare(earlier.samples, record.samples);
     if (!result.aligned) {
         // As jvd compare says it, for each trace that lacks one.
-        if (reflections::findEvents(earlier.samples).isEmpty())
+        if (result.baselineLaunch < 0)
             row->changes.append(tr("the baseline's file: no launch pulse to align on"));
-        if (reflections::findEvents(record.samples).isEmpty())
+        if (result.currentLaunch < 0)
             row->changes.append(tr("no launch pulse to align on"));
         return;
     }

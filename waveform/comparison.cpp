@@ -116,14 +116,16 @@ Result compare(const QVector<quint16> &baseline, const QVector<quint16> &current
     Result result;
     const QVector<reflections::Event> baselineEvents = reflections::findEvents(baseline);
     const QVector<reflections::Event> currentEvents = reflections::findEvents(current);
+    if (!baselineEvents.isEmpty())
+        result.baselineLaunch = baselineEvents.first().sample;
+    if (!currentEvents.isEmpty())
+        result.currentLaunch = currentEvents.first().sample;
     if (baselineEvents.isEmpty() || currentEvents.isEmpty())
         return result;
     const reflections::Event &baselineLaunch = baselineEvents.first();
     const reflections::Event &currentLaunch = currentEvents.first();
     const QVector<double> baselineDeparture = departure(toDouble(baseline));
     result.aligned = true;
-    result.baselineLaunch = baselineLaunch.sample;
-    result.currentLaunch = currentLaunch.sample;
     result.gain = currentLaunch.amplitude / baselineLaunch.amplitude;
     result.tolerance = tolerance >= 0
                            ? tolerance
@@ -132,16 +134,8 @@ Result compare(const QVector<quint16> &baseline, const QVector<quint16> &current
     // Reflections are matched on their distance from their own launch pulse.
     // An echo comes and goes with the reflection it repeats, so it is no
     // change of its own.
-    const auto ownReflections = [](const QVector<reflections::Event> &events) {
-        QVector<reflections::Event> own;
-        for (const reflections::Event &e : events.mid(1)) {
-            if (e.echoOf < 0)
-                own.append(e);
-        }
-        return own;
-    };
-    const QVector<reflections::Event> before = ownReflections(baselineEvents);
-    const QVector<reflections::Event> after = ownReflections(currentEvents);
+    const QVector<reflections::Event> before = reflections::ownReflections(baselineEvents);
+    const QVector<reflections::Event> after = reflections::ownReflections(currentEvents);
     QVector<int> beforeGaps, afterGaps;
     for (const reflections::Event &e : before)
         beforeGaps.append(e.sample - result.baselineLaunch);

@@ -42,9 +42,9 @@ struct Deviation
 struct Result
 {
     /// False when either trace has no launch pulse to align on; then
-    /// nothing else is filled in.
+    /// nothing but the launch pulses is filled in.
     bool aligned = false;
-    int baselineLaunch = -1;    ///< where each launch pulse starts, in its own samples
+    int baselineLaunch = -1;    ///< where each launch pulse starts, in its own samples; -1 without one
     int currentLaunch = -1;
     double gain = 1.0;          ///< the current launch pulse's height over the baseline's
     int tolerance = 0;          ///< in samples, as used

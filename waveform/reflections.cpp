@@ -636,4 +636,14 @@ QVector<Event> findEvents(const QVector<quint16> &samples)
     return result;
 }
 
+QVector<Event> ownReflections(const QVector<Event> &events)
+{
+    QVector<Event> own;
+    for (int i = 1; i < events.size(); ++i) {
+        if (events[i].echoOf < 0)
+            own.append(events[i]);
+    }
+    return own;
+}
+
 } // namespace reflections

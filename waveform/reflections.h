@@ -48,6 +48,10 @@ QVector<double> estimateBaseline(const QVector<double> &trace, double noise);
 /// and says so in `echoOf`.
 QVector<Event> findEvents(const QVector<quint16> &samples);
 
+/// The events of findEvents() that are reflections of their own: past the
+/// launch pulse, echoes left out.
+QVector<Event> ownReflections(const QVector<Event> &events);
+
 } // namespace reflections
 
 #endif
