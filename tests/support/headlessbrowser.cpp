@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <vector>
 
 #include <cerrno>
@@ -192,7 +193,8 @@ bool HeadlessBrowser::send(const QJsonObject &message, QString *why)
     return true;
 }
 
-QJsonObject HeadlessBrowser::answer(int id, QString *why, int timeoutMs)
+QJsonObject HeadlessBrowser::readUntil(const std::function<bool(const QJsonObject &)> &wanted,
+                                       const QString &missing, QString *why, int timeoutMs)
 {
     QElapsedTimer clock;
     clock.start();
@@ -200,41 +202,43 @@ QJsonObject HeadlessBrowser::answer(int id, QString *why, int timeoutMs)
         const QJsonObject message = readMessage(int(qMax<qint64>(0, timeoutMs - clock.elapsed())), why);
         if (message.isEmpty()) {
             if (why->isEmpty())
-                *why = QStringLiteral("no answer to command %1 within %2 ms").arg(id).arg(timeoutMs);
+                *why = missing;
             return {};
         }
-        if (message.value(QStringLiteral("id")).toInt(-1) != id) {
-            take(message);
-            continue;
-        }
-        if (message.contains(QStringLiteral("error"))) {
-            *why = QString::fromUtf8(
-                QJsonDocument(message.value(QStringLiteral("error")).toObject()).toJson(QJsonDocument::Compact));
-            return {};
-        }
-        return message.value(QStringLiteral("result")).toObject();
+        if (wanted(message))
+            return message;
+        take(message);
     }
+}
+
+QJsonObject HeadlessBrowser::answer(int id, QString *why, int timeoutMs)
+{
+    const QJsonObject message = readUntil(
+        [id](const QJsonObject &m) { return m.value(QStringLiteral("id")).toInt(-1) == id; },
+        QStringLiteral("no answer to command %1 within %2 ms").arg(id).arg(timeoutMs), why, timeoutMs);
+    if (message.isEmpty())
+        return {};
+    if (message.contains(QStringLiteral("error"))) {
+        *why = QString::fromUtf8(
+            QJsonDocument(message.value(QStringLiteral("error")).toObject()).toJson(QJsonDocument::Compact));
+        return {};
+    }
+    return message.value(QStringLiteral("result")).toObject();
 }
 
 bool HeadlessBrowser::waitForEvent(const QString &method, QString *why, int timeoutMs)
 {
-    for (const QJsonObject &event : qAsConst(events)) {
-        if (event.value(QStringLiteral("method")).toString() == method)
-            return true;
-    }
-    QElapsedTimer clock;
-    clock.start();
-    while (true) {
-        const QJsonObject message = readMessage(int(qMax<qint64>(0, timeoutMs - clock.elapsed())), why);
-        if (message.isEmpty()) {
-            if (why->isEmpty())
-                *why = QStringLiteral("no %1 within %2 ms").arg(method).arg(timeoutMs);
-            return false;
-        }
-        take(message);
-        if (message.value(QStringLiteral("method")).toString() == method)
-            return true;
-    }
+    const auto isIt = [&method](const QJsonObject &m) {
+        return m.value(QStringLiteral("method")).toString() == method;
+    };
+    if (std::any_of(events.begin(), events.end(), isIt))
+        return true;
+    const QJsonObject event = readUntil(isIt, QStringLiteral("no %1 within %2 ms").arg(method).arg(timeoutMs), why,
+                                        timeoutMs);
+    if (event.isEmpty())
+        return false;
+    take(event);
+    return true;
 }
 
 QJsonObject HeadlessBrowser::readMessage(int timeoutMs, QString *why)

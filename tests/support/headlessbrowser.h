@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include <functional>
+
 /// Debian's Chromium without a window, driven through its DevTools protocol
 /// on a pipe (POSIX only): pages open in one tab, scripts run in them, and
 /// every request, console message, refused resource and dialog of a page is
@@ -58,6 +60,11 @@ private:
     QJsonObject answer(int id, QString *why, int timeoutMs);
     /// Reads until an event of `method` arrives.
     bool waitForEvent(const QString &method, QString *why, int timeoutMs);
+    /// Reads until a message `wanted` accepts arrives and returns it, taking
+    /// every other one as an event; an empty object on timeout or end, with
+    /// `why` set to `missing` unless the browser said more.
+    QJsonObject readUntil(const std::function<bool(const QJsonObject &)> &wanted, const QString &missing,
+                          QString *why, int timeoutMs);
     /// One message from the browser, or an empty object on timeout or end.
     QJsonObject readMessage(int timeoutMs, QString *why);
     void take(const QJsonObject &event);
