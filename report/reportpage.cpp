@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 
 namespace reportpage {
 
@@ -36,6 +37,14 @@ constexpr double traceWidth = 1.5;
 const QColor baselineColor(150, 150, 150);
 // The difference plot takes this share of the height the traces' plot has.
 constexpr double differenceShare = 0.4;
+
+/// 0, 1, 2, …: the keys of a graph of `count` samples.
+QVector<double> sampleNumbers(int count)
+{
+    QVector<double> numbers(count);
+    std::iota(numbers.begin(), numbers.end(), 0.0);
+    return numbers;
+}
 
 QFont font(double points, bool bold = false)
 {
@@ -90,10 +99,7 @@ void setUpPlot(QCustomPlot &plot, const Content &content)
         graph->setName(tr("baseline: %1").arg(content.reference->name));
         graph->setPen(QPen(baselineColor, traceWidth, Qt::DashLine));
         graph->setAntialiased(true);
-        QVector<double> keys;
-        for (int k = 0; k < aligned.size(); ++k)
-            keys.append(k);
-        graph->setData(keys, aligned, true);
+        graph->setData(sampleNumbers(aligned.size()), aligned, true);
         for (const double value : aligned) {
             if (!std::isnan(value)) {
                 lowest = std::min(lowest, value);
@@ -106,12 +112,8 @@ void setUpPlot(QCustomPlot &plot, const Content &content)
         graph->setName(trace.name);
         graph->setPen(QPen(trace.color, traceWidth));
         graph->setAntialiased(true);
-        QVector<double> keys, values;
-        for (int k = 0; k < trace.samples.size(); ++k) {
-            keys.append(k);
-            values.append(trace.samples[k]);
-        }
-        graph->setData(keys, values, true);
+        graph->setData(sampleNumbers(trace.samples.size()),
+                       QVector<double>(trace.samples.begin(), trace.samples.end()), true);
         length = std::max(length, int(trace.samples.size()));
         if (!trace.samples.isEmpty()) {
             const auto [low, high] = std::minmax_element(trace.samples.begin(), trace.samples.end());
@@ -182,14 +184,12 @@ void addDifferencePlot(QCustomPlot &plot, const Content &content)
     graph->removeFromLegend();
     graph->setPen(QPen(content.traces.first().color, traceWidth));
     graph->setAntialiased(true);
-    QVector<double> keys;
     double furthest = 0.0;
-    for (int k = 0; k < compared.difference.size(); ++k) {
-        keys.append(k);
-        if (!std::isnan(compared.difference[k]))
-            furthest = std::max(furthest, std::abs(compared.difference[k]));
+    for (const double value : compared.difference) {
+        if (!std::isnan(value))
+            furthest = std::max(furthest, std::abs(value));
     }
-    graph->setData(keys, compared.difference, true);
+    graph->setData(sampleNumbers(compared.difference.size()), compared.difference, true);
     // Noise alone fills a band around the middle, never the whole height.
     const double reach = std::max(furthest, 6.0 * compared.noise) * 1.1;
     y->setRange(-reach, reach);
