@@ -104,7 +104,10 @@ void jvDataSet::openPath(const QString &path)
 
 void jvDataSet::selectData(QMouseEvent *event)
 {
-    QCoreApplication::processEvents();
+    // Pending work runs first, but not later input: a quick click's release,
+    // queued with its press, would otherwise reach the cursors before this
+    // press has, and leave a line taken with no button down.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     bool hit = false;
     for (jv_data *record : qAsConst(dataList)) {
         if (hit) {

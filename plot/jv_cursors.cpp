@@ -3,6 +3,7 @@
 #include "measurement.h"
 
 #include <QCursor>
+#include <QMouseEvent>
 
 #include <qcustomplot.h>
 
@@ -58,7 +59,7 @@ void JV_Cursors::redraw()
     plot->replot(QCustomPlot::rpQueuedRefresh);
 }
 
-void JV_Cursors::selectLine(QMouseEvent *)
+void JV_Cursors::selectLine(QMouseEvent *event)
 {
     const QPointF pos(plot->mapFromGlobal(QCursor::pos()));
     if (line1->selectTest(pos, false) < grabPixels) {
@@ -68,12 +69,19 @@ void JV_Cursors::selectLine(QMouseEvent *)
         line2->setSelected(true);
         redraw();
     }
+    grabButton = event->button();
     emit cursorChanged(cursorDistance());
     connect(plot, &QCustomPlot::mouseMove, this, &JV_Cursors::moveLine, Qt::UniqueConnection);
 }
 
-void JV_Cursors::moveLine(QMouseEvent *)
+void JV_Cursors::moveLine(QMouseEvent *event)
 {
+    // A release that went elsewhere (to a menu that popped up, another
+    // window) never reaches releaseLine; the line stays where it stands.
+    if (!(event->buttons() & grabButton)) {
+        letGo();
+        return;
+    }
     QCPItemStraightLine *target = line1->selected() ? line1 : line2->selected() ? line2 : nullptr;
     if (target) {
         moveTo(target, pointerX());
@@ -84,6 +92,11 @@ void JV_Cursors::moveLine(QMouseEvent *)
 
 void JV_Cursors::releaseLine(QMouseEvent *)
 {
+    letGo();
+}
+
+void JV_Cursors::letGo()
+{
     if (line1->selected()) {
         line1->setSelected(false);
         redraw();
@@ -91,6 +104,7 @@ void JV_Cursors::releaseLine(QMouseEvent *)
         line2->setSelected(false);
         redraw();
     }
+    grabButton = Qt::NoButton;
     disconnect(plot, &QCustomPlot::mouseMove, this, &JV_Cursors::moveLine);
     emit cursorChanged(cursorDistance());
 }

@@ -39,9 +39,14 @@ private:
     static void moveTo(QCPItemStraightLine *line, double x);
     void redraw();
 
+    /// Lets go of a taken line, if any, and stops following the pointer.
+    void letGo();
+
     QCPItemStraightLine *line1;
     QCPItemStraightLine *line2;
     QCustomPlot *plot;
+    // The button whose press took the line being dragged.
+    Qt::MouseButton grabButton = Qt::NoButton;
 };
 
 #endif

@@ -3,11 +3,11 @@
 # only those that are missing. Safe to run again.
 set -u
 
-PACKAGES="g++ make cmake pkg-config qtbase5-dev libqt5serialport5-dev libqcustomplot-dev \
+PACKAGES="g++ make cmake pkg-config qtbase5-dev qtbase5-private-dev libqt5serialport5-dev libqcustomplot-dev \
 xvfb xauth x11-utils x11-xserver-utils xdotool xfonts-base fonts-dejavu-core desktop-file-utils dpkg-dev file poppler-utils man-db \
 clang libclang-rt-14-dev imagemagick chromium tidy"
 # With --qt6, also what the Qt 6 build needs (QCustomPlot's Qt 6 build comes with libqcustomplot-dev).
-QT6_PACKAGES="qt6-base-dev qt6-serialport-dev qt6-qpa-plugins"
+QT6_PACKAGES="qt6-base-dev qt6-base-private-dev qt6-serialport-dev qt6-qpa-plugins"
 
 for arg in "$@"; do
     case "$arg" in

@@ -6,6 +6,8 @@
 
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QWindow>
+#include <qpa/qwindowsysteminterface.h>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -75,6 +77,10 @@ private slots:
     void clickSetCursorStandsAside_data();
     void clickSetCursorStandsAside();
     void pressOnTracePlacesNoCursor();
+    void quickClickOnTraceAtCursor_data();
+    void quickClickOnTraceAtCursor();
+    void followsOnlyWhileHeld_data();
+    void followsOnlyWhileHeld();
 };
 
 void tst_Cursors::startPositions()
@@ -422,6 +428,91 @@ void tst_Cursors::pressOnTracePlacesNoCursor()
     plottest::move(plot, to, Qt::LeftButton);
     QCOMPARE(cursorX(cursors, 1), xAt(plot, to.x()));
     plottest::release(plot, Qt::LeftButton, to);
+}
+
+void tst_Cursors::quickClickOnTraceAtCursor_data()
+{
+    QTest::addColumn<bool>("onTrace");
+
+    QTest::newRow("on a trace, at cursor 2") << true;
+    QTest::newRow("on an empty part, where cursor 1 is placed") << false;
+}
+
+// A quick click comes from the platform as a press and a release queued
+// together. The release must still find the line the press took, and the
+// line must not follow the pointer afterwards.
+void tst_Cursors::quickClickOnTraceAtCursor()
+{
+    QFETCH(bool, onTrace);
+    JV_MainWindow window;
+    QCustomPlot *plot = window.getPlot();
+    JV_Cursors *cursors = window.getCursors();
+    QVERIFY2(plottest::showLaidOut(&window, plot), "the window must be exposed");
+    jv_data *record = plottest::addReply(&window, fixtures::flat(30000));
+    QVERIFY(record);
+    plot->replot();
+    const QPoint at = onTrace ? plottest::pointOnTrace(plot, record, 250) : plottest::inAxisRect(plot, 0.5, 0.1);
+    cursors->setCursorPositions(xAt(plot, at.x() - 120), xAt(plot, at.x()));
+    plottest::pointAt(plot, at);
+    QWindow *handle = window.windowHandle();
+    QVERIFY(handle);
+    const auto queue = [&](QPoint pos, Qt::MouseButtons held, Qt::MouseButton button, QEvent::Type type) {
+        const QPoint local = plot->mapTo(&window, pos);
+        QWindowSystemInterface::handleMouseEvent<QWindowSystemInterface::AsynchronousDelivery>(
+            handle, local, handle->mapToGlobal(local), held, button, type);
+    };
+
+    queue(at, Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress);
+    queue(at, Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease);
+    QCoreApplication::processEvents();
+
+    QCOMPARE(record->isSelected(), onTrace);
+    QVERIFY2(!cursors->isLineSelected(), "the click is over, yet a cursor is still taken");
+    const double x1 = cursorX(cursors, 0);
+    const double x2 = cursorX(cursors, 1);
+    const QPoint away = at + QPoint(40, 0);
+    plottest::pointAt(plot, away);
+    queue(away, Qt::NoButton, Qt::NoButton, QEvent::MouseMove);
+    QCoreApplication::processEvents();
+    QCOMPARE(cursorX(cursors, 0), x1);
+    QCOMPARE(cursorX(cursors, 1), x2);
+}
+
+void tst_Cursors::followsOnlyWhileHeld_data()
+{
+    QTest::addColumn<int>("grab");   // the button that takes the line
+    QTest::addColumn<int>("held");   // the buttons down during the move
+
+    QTest::newRow("left taken, no button held") << int(Qt::LeftButton) << int(Qt::NoButton);
+    QTest::newRow("left taken, only right held") << int(Qt::LeftButton) << int(Qt::RightButton);
+    QTest::newRow("right taken, no button held") << int(Qt::RightButton) << int(Qt::NoButton);
+    QTest::newRow("middle taken, only left held") << int(Qt::MiddleButton) << int(Qt::LeftButton);
+}
+
+// A release that never reaches the plot (it went to a menu that popped up, or
+// to another window) must not leave a line stuck to the pointer: the first
+// move without the button that took it lets the line go where it stands.
+void tst_Cursors::followsOnlyWhileHeld()
+{
+    QFETCH(int, grab);
+    QFETCH(int, held);
+    CursorPlot c;
+    QVERIFY2(c.ready(), "the plot must be laid out at one unit per pixel");
+    const QPoint p = pointer;
+    c.cursors->setCursorPositions(CursorPlot::at(p.x()) - 100, CursorPlot::at(p.x()));
+    QSignalSpy changed(c.cursors.get(), &JV_Cursors::cursorChanged);
+    QVERIFY(changed.isValid());
+
+    plottest::press(&c.plot, Qt::MouseButton(grab), p);
+    QVERIFY2(c.cursors->cursorLine(1)->selected(), "the press must take line2");
+    plottest::move(&c.plot, p + QPoint(30, 0), Qt::MouseButtons(held));
+
+    QVERIFY2(!c.cursors->isLineSelected(), "the line must be let go");
+    QCOMPARE(cursorX(c.cursors.get(), 1), CursorPlot::at(p.x()));
+    QCOMPARE(changed.constLast().at(0).toDouble(), 200.0);
+    // Let go for good: later moves with the button down again move nothing.
+    plottest::move(&c.plot, p + QPoint(60, 0), Qt::MouseButton(grab));
+    QCOMPARE(cursorX(c.cursors.get(), 1), CursorPlot::at(p.x()));
 }
 
 QTEST_MAIN(tst_Cursors)
