@@ -155,8 +155,11 @@ void jv_data::setColor(Qt::GlobalColor c)
     graph->setPen(QPen(QBrush(c), 1, Qt::SolidLine));
     graph->selectionDecorator()->setPen(QPen(QBrush(c), 2, Qt::SolidLine));
     if (visibleBox) {
+        // Inactive too: a printout is taken while the print dialog is the
+        // active window, and the names must still tell the traces apart.
         QPalette palette = visibleBox->palette();
         palette.setBrush(QPalette::Active, QPalette::WindowText, QBrush(c));
+        palette.setBrush(QPalette::Inactive, QPalette::WindowText, QBrush(c));
         visibleBox->setPalette(palette);
     }
     plot->replot(QCustomPlot::rpQueuedRefresh);

@@ -1,8 +1,11 @@
+#include "jv_data.h"
 #include "jv_mainwindow.h"
 #include "modalcatcher.h"
 #include "pdfpage.h"
+#include "plottest.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QFile>
 #include <QLineEdit>
 #include <QPageLayout>
@@ -28,6 +31,7 @@ private slots:
     void pageIsLandscapeWhateverTheDialogChose();
     void cancelledDialogPrintsNothing();
     void emptyPlotPrintsTitleAndPanel();
+    void traceNamesInTheirColours();
 
 private:
     // What the test saw of the print dialog while it was open.
@@ -44,6 +48,9 @@ private:
     /// Triggers "Print" and answers the dialog: a PDF into `file` in the given
     /// orientation, then accepted or rejected.
     DialogSeen print(const QString &file, QPageLayout::Orientation orientation, bool accept);
+    /// Where `widget` of the central area lands on a printed page whose ink
+    /// box is `drawn`.
+    QRect onPage(QWidget *widget, const QRect &drawn) const;
 
     QTemporaryDir dir;
     std::unique_ptr<JV_MainWindow> window;
@@ -196,7 +203,6 @@ void tst_PrintDialog::emptyPlotPrintsTitleAndPanel()
     const QImage page = pdfpage::render(file, 100);
     QVERIFY2(!page.isNull(), "the page could not be rendered");
     const QRect drawn = pdfpage::inkBox(page);
-    const double scale = double(drawn.width()) / area->width();
 
     const QPair<const char *, const char *> parts[] = {
         {"plotTitle", "Jorvel Title"}, {"label", "Velocity"},  {"label_2", "Distance"},
@@ -211,17 +217,61 @@ void tst_PrintDialog::emptyPlotPrintsTitleAndPanel()
                  qPrintable(QStringLiteral("setup: %1 shows \"%2\"").arg(QLatin1String(name), text)));
 
         const QRect onScreen(widget->mapTo(area, QPoint(0, 0)), widget->size());
-        const QRect onPage(drawn.x() + qRound(onScreen.x() * scale), drawn.y() + qRound(onScreen.y() * scale),
-                           qRound(onScreen.width() * scale), qRound(onScreen.height() * scale));
         // At half the screen's resolution the printer's own glyph shapes hardly matter: the
         // right part scores above 0.75, any other part of the panel below 0.5.
         const QSize common = onScreen.size() / 2;
         const double likeness =
-            correlation(page.copy(onPage).scaled(common, Qt::IgnoreAspectRatio, Qt::SmoothTransformation),
+            correlation(page.copy(onPage(widget, drawn)).scaled(common, Qt::IgnoreAspectRatio, Qt::SmoothTransformation),
                         screen.copy(onScreen).scaled(common, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
         QVERIFY2(likeness > 0.65, qPrintable(QStringLiteral("%1 (\"%2\") is not on the page where it belongs "
                                                             "(likeness %3)")
                                                  .arg(QLatin1String(name), QLatin1String(shows)).arg(likeness)));
+    }
+}
+
+QRect tst_PrintDialog::onPage(QWidget *widget, const QRect &drawn) const
+{
+    auto *area = window->findChild<QWidget *>(QStringLiteral("centralWidget"));
+    const double scale = double(drawn.width()) / area->width();
+    const QRect onScreen(widget->mapTo(area, QPoint(0, 0)), widget->size());
+    return QRect(drawn.x() + qRound(onScreen.x() * scale), drawn.y() + qRound(onScreen.y() * scale),
+                 qRound(onScreen.width() * scale), qRound(onScreen.height() * scale));
+}
+
+// The names beside the plot are the only key to which trace is which, and the
+// page is taken while the print dialog, not the window, is active.
+void tst_PrintDialog::traceNamesInTheirColours()
+{
+    const QList<jv_data *> records = {
+        plottest::addReply(window.get(), fixtures::flat(20000), QStringLiteral("NV Slot: 1")),
+        plottest::addReply(window.get(), fixtures::flat(40000), QStringLiteral("NV Slot: 2")),
+    };
+    QVERIFY(records.at(0) && records.at(1));
+    QCOMPARE(records.at(0)->penColor(), QColor(Qt::red));
+    QCOMPARE(records.at(1)->penColor(), QColor(Qt::blue));
+    const QString file = dir.filePath(QStringLiteral("names.pdf"));
+    QCOMPARE(print(file, QPageLayout::Landscape, true).modals, 1);
+    const QImage page = pdfpage::render(file, 100).convertToFormat(QImage::Format_RGB32);
+    QVERIFY2(!page.isNull(), "the page could not be rendered");
+    const QRect drawn = pdfpage::inkBox(page);
+
+    for (jv_data *record : records) {
+        const QRect box = onPage(record->checkBox(), drawn);
+        QVERIFY2(!box.isEmpty(), "the name's box is not on the page");
+        const QColor colour = record->penColor();
+        // Pixels of the name's own hue, strong enough not to be antialiased grey.
+        int inColour = 0;
+        for (int y = box.top(); y <= box.bottom(); ++y) {
+            for (int x = box.left(); x <= box.right(); ++x) {
+                const QColor pixel(page.pixel(x, y));
+                if (pixel.hsvSaturation() > 150 && qAbs(pixel.hsvHue() - colour.hsvHue()) < 20)
+                    ++inColour;
+            }
+        }
+        QVERIFY2(inColour >= 10, qPrintable(QStringLiteral("%1 is printed with %2 pixels of %3")
+                                                .arg(record->checkBox()->text())
+                                                .arg(inColour)
+                                                .arg(colour.name())));
     }
 }
 
