@@ -11,6 +11,8 @@
 #include "pageprinter.h"
 #include "portmenu.h"
 #include "rangeselect.h"
+#include "unsavedquestion.h"
+#include "velocitymark.h"
 
 #include <QActionGroup>
 #include <QCheckBox>
@@ -75,6 +77,7 @@ JV_MainWindow::JV_MainWindow(QWidget *parent)
 
     ui->setupUi(this);
     connect(ui->actionExit, &QAction::triggered, this, &QWidget::close);
+    velocityMark = std::make_unique<VelocityMark>(ui->velocityBox);
 
     ui->plotTitle->setAlignment(Qt::AlignCenter);
     ui->plotTitle->setText(jvdfile::startTitle());
@@ -112,7 +115,8 @@ JV_MainWindow::JV_MainWindow(QWidget *parent)
     connect(portGroup, &QActionGroup::triggered, comm, &jv_Comm::setPortName);
     connect(ui->actionAbout_Jorvel_Software, &QAction::triggered, this, &JV_MainWindow::aboutJV);
     connect(ui->actionStandard_View, &QAction::triggered, this, &JV_MainWindow::standardView);
-    connect(ui->actionClear_Plot, &QAction::triggered, dataSet, &jvDataSet::clearData);
+    // Waveforms that exist nowhere else are not cleared without a question.
+    connect(ui->actionClear_Plot, &QAction::triggered, this, &JV_MainWindow::clearPlot);
     connect(ui->plotTitle, &QLineEdit::textChanged, this, &JV_MainWindow::setTitle);
     connect(ui->actionSave_All_Waveforms, &QAction::triggered, dataSet, &jvDataSet::bulkSave);
     connect(ui->actionReset_Vp, &QAction::triggered, this, &JV_MainWindow::resetVelocity);
@@ -188,28 +192,45 @@ void JV_MainWindow::closeEvent(QCloseEvent *event)
         event->ignore();
 }
 
-// As with the clear question, Cancel is the default and the Escape answer.
 bool JV_MainWindow::mayQuit()
 {
     const int unsaved = dataSet->unsavedCount();
     if (unsaved == 0)
         return true;
-    QMessageBox question(this);
-    question.setIcon(QMessageBox::Warning);
-    question.setText(unsaved == 1
-                         ? tr("Quit without saving the 1 waveform retrieved from the instrument?")
-                         : tr("Quit without saving the %1 waveforms retrieved from the instrument?").arg(unsaved));
-    QPushButton *saveAll = question.addButton(tr("Save All…"), QMessageBox::AcceptRole);
-    QPushButton *quit = question.addButton(tr("Quit"), QMessageBox::DestructiveRole);
-    QPushButton *cancel = question.addButton(QMessageBox::Cancel);
-    question.setDefaultButton(cancel);
-    question.setEscapeButton(cancel);
-    question.exec();
-    if (question.clickedButton() == quit)
+    const QString text =
+        unsaved == 1 ? tr("Quit without saving the 1 waveform retrieved from the instrument?")
+                     : tr("Quit without saving the %1 waveforms retrieved from the instrument?").arg(unsaved);
+    switch (unsavedquestion::ask(this, text, tr("Save All…"), tr("Quit"))) {
+    case unsavedquestion::Answer::GoOn:
         return true;
-    if (question.clickedButton() == saveAll)
+    case unsavedquestion::Answer::Save:
         return dataSet->saveAllChosen();
+    case unsavedquestion::Answer::Cancel:
+        break;
+    }
     return false;
+}
+
+void JV_MainWindow::clearPlot()
+{
+    const int unsaved = dataSet->unsavedCount();
+    if (unsaved > 0) {
+        const QString text =
+            unsaved == 1
+                ? tr("Clear the plot without saving the 1 waveform retrieved from the instrument?")
+                : tr("Clear the plot without saving the %1 waveforms retrieved from the instrument?").arg(unsaved);
+        switch (unsavedquestion::ask(this, text, tr("Save All…"), tr("Clear"))) {
+        case unsavedquestion::Answer::GoOn:
+            break;
+        case unsavedquestion::Answer::Save:
+            if (!dataSet->saveAllChosen())
+                return;
+            break;
+        case unsavedquestion::Answer::Cancel:
+            return;
+        }
+    }
+    dataSet->clearData();
 }
 
 void JV_MainWindow::restoreUnit()
@@ -257,10 +278,19 @@ void JV_MainWindow::message(const QString &text)
 void JV_MainWindow::updateDistance(double distance)
 {
     const double factor = measurement::unitFactor(ui->dimensionBox->currentText());
-    // QString::toDouble always reads a point as the decimal separator; text
-    // that is not a number reads 0.
-    const double velocity = ui->velocityBox->text().toDouble();
+    const double velocity = measurement::typedVp(ui->velocityBox->text());
     ui->distanceBox->setText(measurement::distanceText(measurement::distance(factor, distance, velocity)));
+    // Every cursor move, velocity edit and press on the plot (which may
+    // select a waveform) comes through here.
+    updateVelocityMark();
+}
+
+void JV_MainWindow::updateVelocityMark()
+{
+    std::optional<int> recorded;
+    if (jv_data *selected = dataSet->selectedData())
+        recorded = qint16(selected->getVelocity());
+    velocityMark->show(measurement::velocityNote(ui->velocityBox->text(), recorded));
 }
 
 void JV_MainWindow::updateDistance()
@@ -310,6 +340,7 @@ void JV_MainWindow::dataRemoved(jv_data *data)
         dataBoxLayout->removeWidget(box);
         box->hide();
     }
+    updateVelocityMark();
     update();
 }
 

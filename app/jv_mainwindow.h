@@ -9,6 +9,8 @@
 #include <QSerialPortInfo>
 #include <QString>
 
+#include <memory>
+
 #include <qcustomplot.h>
 
 namespace Ui {
@@ -21,6 +23,7 @@ class QCloseEvent;
 class QMouseEvent;
 class QScrollBar;
 class QVBoxLayout;
+class VelocityMark;
 class customZoom;
 class jvDataSet;
 class jv_Comm;
@@ -94,6 +97,11 @@ private:
     /// True when the window may close: nothing unsaved, or the user chose
     /// Quit, or Save All… saved every waveform.
     bool mayQuit();
+    /// "Clear Plot": asks first while waveforms from the instrument are in no file.
+    void clearPlot();
+    /// Marks the Velocity box while its Vp is no usable one, or not the one
+    /// the selected waveform was recorded at.
+    void updateVelocityMark();
     void restoreUnit();
     void storeUnit();
     void message(const QString &text);
@@ -116,6 +124,7 @@ private:
     QString extraPort;
     QString extraPortEntry;
     QPalette titlePalette;
+    std::unique_ptr<VelocityMark> velocityMark;
 };
 
 #endif

@@ -1,11 +1,14 @@
 #include "jvdataset.h"
 
+#include "colormenu.h"
 #include "jv_cursors.h"
 #include "jv_data.h"
 #include "jv_mainwindow.h"
 #include "jvdfile.h"
 #include "tracecolors.h"
+#include "unsavedquestion.h"
 
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -30,6 +33,31 @@ jvDataSet::~jvDataSet()
 void jvDataSet::connectRemoval(jv_data *record)
 {
     connect(record, &jv_data::dataRemoved, this, &jvDataSet::dataRemoved);
+    // "Remove from Plot" comes here first, to ask before a waveform that
+    // exists nowhere else goes.
+    disconnect(record->menu(), &colorMenu::deleteGraph, record, &jv_data::removeGraph);
+    connect(record->menu(), &colorMenu::deleteGraph, record, [this, record] { removeAsked(record); });
+}
+
+void jvDataSet::removeAsked(jv_data *record)
+{
+    if (!record->isInFile()) {
+        const QString text =
+            tr("Remove %1 from the plot without saving it?").arg(record->checkBox()->text());
+        switch (unsavedquestion::ask(mainWindow, text, tr("Save…"), tr("Remove"))) {
+        case unsavedquestion::Answer::GoOn:
+            break;
+        case unsavedquestion::Answer::Save:
+            // A cancelled dialog or a failed write (which says so) keeps it.
+            record->saveData();
+            if (!record->isInFile())
+                return;
+            break;
+        case unsavedquestion::Answer::Cancel:
+            return;
+        }
+    }
+    record->removeGraph();
 }
 
 void jvDataSet::connectFollowers(jv_data *record, bool followsTitleField)

@@ -53,6 +53,8 @@ public slots:
 
 private:
     void connectRemoval(jv_data *record);
+    /// "Remove from Plot" on a record: asks first when it is in no file.
+    void removeAsked(jv_data *record);
     void connectFollowers(jv_data *record, bool followsTitleField);
     void showMessage(const QString &text);
     /// True when none of paths exists, or the user chose to replace them.

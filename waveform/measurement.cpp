@@ -1,6 +1,7 @@
 #include "measurement.h"
 
 #include <QCoreApplication>
+#include <QStringList>
 
 #include <cmath>
 
@@ -66,6 +67,61 @@ DistanceWithError distanceWithError(double cursorDistance, double vp, double vpE
 QString vpText(double thousandths)
 {
     return QString::number(thousandths / 1000.0, 'g', 6);
+}
+
+double typedVp(const QString &boxText)
+{
+    return boxText.toDouble();
+}
+
+namespace {
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("measurement", text);
+}
+
+/// Why the box's text is no usable Vp; empty when it is one.
+QString unusableVp(const QString &boxText)
+{
+    bool number = false;
+    const double vp = boxText.trimmed().toDouble(&number);
+    if (!number || !std::isfinite(vp)) {
+        QString withPoint = boxText.trimmed();
+        withPoint.replace(QLatin1Char(','), QLatin1Char('.'));
+        bool commaNumber = false;
+        const double commaVp = withPoint.toDouble(&commaNumber);
+        if (commaNumber && std::isfinite(commaVp) && boxText.contains(QLatin1Char(','))
+            && !boxText.contains(QLatin1Char('.')))
+            return tr("Type the Vp with a point, as in %1: with a comma it reads as 0, and the distance with it")
+                .arg(withPoint);
+        return tr("Not a Vp: the distance is worked out with Vp 0. Type a number from 0.01 to 1, such as 0.62");
+    }
+    if (vp < lowestVp || vp > highestVp)
+        return tr("Vp %1 lies outside 0.01 to 1, where the Vp of every cable lies").arg(boxText.trimmed());
+    return QString();
+}
+
+} // namespace
+
+VelocityNote velocityNote(const QString &boxText, std::optional<int> recordedThousandths)
+{
+    VelocityNote note;
+    QStringList lines;
+    const QString unusable = unusableVp(boxText);
+    if (!unusable.isEmpty()) {
+        note.kind = VelocityNote::Unusable;
+        lines << unusable;
+    }
+    // Compared in thousandths, as the waveform stores it; the margin only
+    // absorbs the rounding of the typed decimal.
+    if (recordedThousandths && std::abs(typedVp(boxText) * 1000.0 - *recordedThousandths) > 1e-6) {
+        if (note.kind == VelocityNote::None)
+            note.kind = VelocityNote::Differs;
+        lines << tr("Recorded at Vp %1: Reset Vp uses it").arg(vpText(*recordedThousandths));
+    }
+    note.text = lines.join(QLatin1Char('\n'));
+    return note;
 }
 
 QString faultTypeText(JV_FaultTypes type)

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <optional>
+
 /// The distance arithmetic and the texts of the measurement panel, shared by
 /// the window and the command-line tool so both give the same figures.
 namespace measurement {
@@ -63,6 +65,30 @@ DistanceWithError distanceWithError(double cursorDistance, double vp, double vpE
 /// A Vp stored in thousandths as the velocity box shows it: 550 gives "0.55",
 /// 1000 gives "1".
 QString vpText(double thousandths);
+
+/// The Vp the panel reads from the Velocity box's text: a point is the
+/// decimal separator, and text that is not a number reads 0.
+double typedVp(const QString &boxText);
+
+/// The lowest and highest Vp of any cable.
+constexpr double lowestVp = 0.01;
+constexpr double highestVp = 1.0;
+
+/// What the Velocity box warns of, beside the distance worked out with it.
+struct VelocityNote
+{
+    enum Kind {
+        None,       ///< a usable Vp, and the selected waveform's own if one is selected
+        Unusable,   ///< not a number, a number with a decimal comma, or outside 0.01 to 1
+        Differs     ///< usable, but the selected waveform was recorded at another Vp
+    };
+    Kind kind = None;
+    QString text;   ///< the words for the box's tooltip; both warnings when both apply
+};
+
+/// The note for the box's text and the selected waveform's stored Vp in
+/// thousandths, when a waveform is selected.
+VelocityNote velocityNote(const QString &boxText, std::optional<int> recordedThousandths);
 
 /// The panel's fault-type text: empty for NoFault and for any unknown value.
 QString faultTypeText(JV_FaultTypes type);

@@ -320,7 +320,12 @@ void tst_DataSet::removedRecordGoesLater()
     QPointer<QCheckBox> box = record->checkBox();
     QVERIFY2(plottest::layoutHolding(&window, box), "the box must sit in the column");
 
-    QVERIFY2(plottest::chooseFromMenu(record, QStringLiteral("Remove from Plot")), "the menu entry must exist");
+    {
+        // The waveform is in no file, so its removal is asked about first.
+        ModalCatcher question(pressing(QStringLiteral("Remove")));
+        QVERIFY2(plottest::chooseFromMenu(record, QStringLiteral("Remove from Plot")), "the menu entry must exist");
+        QCOMPARE(question.seen(), 1);
+    }
 
     QVERIFY2(record, "the record must outlive the signal that removed it");
     QCOMPARE(set->records().size(), 1);

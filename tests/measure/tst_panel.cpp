@@ -5,6 +5,7 @@
 #include "filesizelimit.h"
 #include "modalcatcher.h"
 #include "plottest.h"
+#include "samplefiles.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -55,6 +56,17 @@ struct Panel
     QLineEdit *title;
 };
 
+/// Whether the Velocity box shows its mark: a warning sign inside it and a
+/// tint that the distance box beside it does not have.
+bool marked(const Panel &panel)
+{
+    bool sign = false;
+    for (QAction *action : panel.velocity->actions())
+        sign = sign || action->isVisible();
+    const QColor tint = panel.velocity->palette().color(QPalette::Base);
+    return sign && tint != panel.distance->palette().color(QPalette::Base);
+}
+
 /// Selects a record as the user does: a left click on its trace.
 bool selectByClick(JV_MainWindow *window, jv_data *record)
 {
@@ -97,6 +109,8 @@ private slots:
     void saveFileWithoutSelection();
     void saveFileWritesSelectedRecord();
     void saveFileCutShortKeepsOldFile();
+    void velocityMark_data();
+    void velocityMark();
 
 private:
     QLocale startLocale;
@@ -530,6 +544,70 @@ void tst_Panel::saveFileCutShortKeepsOldFile()
     QCOMPARE(file.readAll(), oldBytes);
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList{"chosen.jvd"});
+}
+
+void tst_Panel::velocityMark_data()
+{
+    QTest::addColumn<QString>("kind");    // the sample opened
+    QTest::addColumn<QString>("steps");   // "select", "reset", "click away", "type T"
+    QTest::addColumn<QString>("tooltip"); // empty: no mark; %1 the sample's stored Vp
+
+    const QString recorded = QStringLiteral("Recorded at Vp %1: Reset Vp uses it");
+    for (const samplefiles::Sample &sample : samplefiles::all())
+        QTest::newRow(qPrintable(sample.kind + QStringLiteral(", selected"))) << sample.kind << "select" << recorded;
+    QTest::newRow("opened, nothing selected") << "dead short" << "" << "";
+    QTest::newRow("selected, then Reset Vp") << "dead short" << "select, reset" << "";
+    QTest::newRow("selected, then its Vp typed") << "short" << "select, type 0.62" << "";
+    QTest::newRow("selected, then a click on an empty part") << "dead short" << "select, click away" << "";
+    QTest::newRow("its Vp with a decimal comma")
+        << "short" << "select, type 0,62"
+        << "Type the Vp with a point, as in 0.62: with a comma it reads as 0, and the distance with it\n"
+           "Recorded at Vp %1: Reset Vp uses it";
+    QTest::newRow("a Vp no cable has, nothing selected")
+        << "short" << "type 62" << "Vp 62 lies outside 0.01 to 1, where the Vp of every cable lies";
+}
+
+// The distance stays the one for the typed Vp, and the box says so while
+// that Vp is doubtful: not the selected waveform's own, or no usable Vp.
+void tst_Panel::velocityMark()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, steps);
+    QFETCH(QString, tooltip);
+    const samplefiles::Sample &sample = samplefiles::ofKind(kind);
+    Panel panel;
+    QVERIFY(panel.complete());
+    QCustomPlot *plot = panel.window.getPlot();
+    QVERIFY2(plottest::showLaidOut(&panel.window, plot), "the window must be exposed");
+    QVERIFY2(!marked(panel) && panel.velocity->toolTip().isEmpty(), "the box is marked at start");
+    panel.window.getDataSet()->openPath(samplefiles::path(sample.file));
+    QCOMPARE(panel.window.getDataSet()->records().size(), 1);
+    jv_data *record = panel.window.getDataSet()->records().constFirst();
+
+    for (const QString &step : steps.split(QStringLiteral(", "), Qt::SkipEmptyParts)) {
+        if (step == QLatin1String("select")) {
+            QVERIFY2(selectByClick(&panel.window, record), "the click must select the record");
+        } else if (step == QLatin1String("reset")) {
+            QVERIFY(panel.trigger("actionReset_Vp"));
+        } else if (step == QLatin1String("click away")) {
+            plottest::click(plot, Qt::LeftButton, plottest::inAxisRect(plot, 0.97, 0.03));
+            QVERIFY2(!record->isSelected(), "the click must deselect the record");
+        } else if (step.startsWith(QLatin1String("type "))) {
+            panel.velocity->clear();
+            QTest::keyClicks(panel.velocity, step.mid(5));
+        } else {
+            QFAIL(qPrintable("unknown step " + step));
+        }
+    }
+
+    const QString expected = tooltip.arg(QString::number(sample.vp));
+    QCOMPARE(panel.velocity->toolTip(), expected);
+    QCOMPARE(marked(panel), !expected.isEmpty());
+    // The distance is still the one for the Vp in the box.
+    const double vp = panel.velocity->text().toDouble();
+    QCOMPARE(panel.distance->text(), QString::number(3.0 * panel.window.getCursors()->cursorDistance() * vp, 'f', 1));
+    if (steps.contains(QLatin1String("reset")))
+        QCOMPARE(panel.distance->text(), sample.metres);
 }
 
 QTEST_MAIN(tst_Panel)

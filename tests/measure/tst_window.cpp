@@ -7,9 +7,9 @@
 #include <QCursor>
 #include <QDir>
 #include <QLineEdit>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QWindow>
 
 #include <qcustomplot.h>
 
@@ -48,8 +48,8 @@ private slots:
     void dragCursorInRealWindow();
 
 private:
-    /// Puts the pointer on plot pixel `p` and sends a mouse event there through
-    /// the window; false when the pointer did not get there.
+    /// Moves the pointer to plot pixel `p`, pressing or releasing the left
+    /// button there for those types; false when the pointer did not get there.
     bool mouse(JV_MainWindow *window, QEvent::Type type, QPoint p);
 };
 
@@ -57,19 +57,22 @@ bool tst_Window::mouse(JV_MainWindow *window, QEvent::Type type, QPoint p)
 {
     QCustomPlot *plot = window->getPlot();
     const QPoint global = plot->mapToGlobal(p);
-    QCursor::setPos(global);
+    // Through the X server's own test extension, so the server knows which
+    // button is down and every motion it reports carries it, as a hand on a
+    // real mouse would make it.
+    QStringList words = {QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(global.x()),
+                         QString::number(global.y())};
+    if (type == QEvent::MouseButtonPress)
+        words << QStringLiteral("mousedown") << QStringLiteral("1");
+    else if (type == QEvent::MouseButtonRelease)
+        words << QStringLiteral("mouseup") << QStringLiteral("1");
+    if (QProcess::execute(QStringLiteral("xdotool"), words) != 0)
+        return false;
     if (!QTest::qWaitFor([global] { return QCursor::pos() == global; }))
         return false;
-    // The server reports the warp as a motion; let it arrive before the event.
+    // Let what the server reported arrive.
+    QTest::qWait(50);
     QCoreApplication::processEvents();
-    const QPoint inWindow = plot->mapTo(window, p);
-    QWindow *handle = window->windowHandle();
-    if (type == QEvent::MouseButtonPress)
-        QTest::mousePress(handle, Qt::LeftButton, Qt::NoModifier, inWindow);
-    else if (type == QEvent::MouseMove)
-        QTest::mouseMove(handle, inWindow);
-    else
-        QTest::mouseRelease(handle, Qt::LeftButton, Qt::NoModifier, inWindow);
     return true;
 }
 

@@ -209,7 +209,8 @@ void tst_ColorMenu::plainEntriesKeepChecks()
     QSignalSpy saved(menu, &colorMenu::saveData);
     QSignalSpy reset(menu, &colorMenu::resetCursors);
     QVERIFY(colours.isValid() && removed.isValid() && saved.isValid() && reset.isValid());
-    // "Save Waveform Data" asks for a file name; cancel it.
+    // "Save Waveform Data" asks for a file name, and "Remove from Plot" first
+    // asks about a waveform in no file; cancel both.
     ModalCatcher catcher([](QWidget *modal) { static_cast<QDialog *>(modal)->reject(); });
 
     QVERIFY2(chooseFromMenu(record, plain), qPrintable(plain));
@@ -219,7 +220,7 @@ void tst_ColorMenu::plainEntriesKeepChecks()
     QCOMPARE(removed.size(), removes);
     QCOMPARE(saved.size(), saves);
     QCOMPARE(reset.size(), resets);
-    QCOMPARE(catcher.seen(), saves);
+    QCOMPARE(catcher.seen(), saves + removes);
 }
 
 void tst_ColorMenu::menusAreIndependent()
@@ -261,7 +262,10 @@ void tst_ColorMenu::removeFromOpenMenu()
     press(plot, Qt::RightButton, pixelOf(plot, 250, 15000));
     QVERIFY2(menu->isVisible(), "the right press did not open the menu");
     QAction *remove = menuEntry(gone, QStringLiteral("Remove from Plot"));
+    // The waveform is in no file, so its removal is asked about first.
+    ModalCatcher question(pressing(QStringLiteral("Remove")));
     QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(remove).center());
+    QCOMPARE(question.seen(), 1);
 
     QVERIFY2(!menu->isVisible(), "the menu stayed open");
     QCOMPARE(window->getDataSet()->records(), QList<jv_data *>{kept});

@@ -1,8 +1,10 @@
 #include "jv_data.h"
 #include "jv_mainwindow.h"
+#include "jvdataset.h"
 #include "modalcatcher.h"
 #include "pdfpage.h"
 #include "plottest.h"
+#include "samplefiles.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -13,6 +15,8 @@
 #include <QPrinter>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <qcustomplot.h>
 
 #include <cmath>
 #include <memory>
@@ -32,6 +36,7 @@ private slots:
     void cancelledDialogPrintsNothing();
     void emptyPlotPrintsTitleAndPanel();
     void traceNamesInTheirColours();
+    void velocityMarkPrinted();
 
 private:
     // What the test saw of the print dialog while it was open.
@@ -273,6 +278,42 @@ void tst_PrintDialog::traceNamesInTheirColours()
                                                 .arg(inColour)
                                                 .arg(colour.name())));
     }
+}
+
+// A printout shows the window, so it carries the Velocity box's mark: the
+// distance on paper was worked out at a Vp the waveform was not recorded at.
+void tst_PrintDialog::velocityMarkPrinted()
+{
+    const samplefiles::Sample &sample = samplefiles::ofKind(QStringLiteral("dead short"));
+    window->getDataSet()->openPath(samplefiles::path(sample.file));
+    jv_data *record = window->getDataSet()->records().value(0);
+    QVERIFY(record);
+    QCustomPlot *plot = window->getPlot();
+    QVERIFY2(plottest::showLaidOut(window.get(), plot), "the window must be exposed");
+    plottest::click(plot, Qt::LeftButton, plottest::pointOnTrace(plot, record, 300));
+    auto *velocity = window->findChild<QLineEdit *>(QStringLiteral("velocityBox"));
+    QVERIFY(velocity);
+    QCOMPARE(velocity->toolTip(), QStringLiteral("Recorded at Vp 0.56: Reset Vp uses it"));
+    const QColor tint = velocity->palette().color(QPalette::Base);
+    const QString file = dir.filePath(QStringLiteral("mark.pdf"));
+    QCOMPARE(print(file, QPageLayout::Landscape, true).modals, 1);
+    const QImage page = pdfpage::render(file, 100).convertToFormat(QImage::Format_RGB32);
+    QVERIFY2(!page.isNull(), "the page could not be rendered");
+
+    const QRect box = onPage(velocity, pdfpage::inkBox(page));
+    int tinted = 0;
+    for (int y = box.top(); y <= box.bottom(); ++y) {
+        for (int x = box.left(); x <= box.right(); ++x) {
+            const QColor pixel(page.pixel(x, y));
+            if (qAbs(pixel.red() - tint.red()) + qAbs(pixel.green() - tint.green()) + qAbs(pixel.blue() - tint.blue())
+                < 24)
+                ++tinted;
+        }
+    }
+    // Most of the box's face is the tint; an unmarked box is white.
+    QVERIFY2(tinted > box.width() * box.height() / 3,
+             qPrintable(QStringLiteral("%1 of %2 pixels of the box in %3").arg(tinted).arg(box.width() * box.height())
+                            .arg(tint.name())));
 }
 
 QTEST_MAIN(tst_PrintDialog)

@@ -1,5 +1,7 @@
 #include "modalcatcher.h"
 
+#include <QAbstractButton>
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFileDialog>
@@ -57,6 +59,22 @@ void dismiss(QWidget *modal)
         box->accept();
     else
         modal->close();
+}
+
+ModalCatcher::Handler pressing(const QString &button)
+{
+    return [button](QWidget *modal) {
+        if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+            for (QAbstractButton *candidate : box->buttons()) {
+                if (candidate->text() == button) {
+                    candidate->click();
+                    return;
+                }
+            }
+        }
+        // Anything else, or a box without that button, is left so the test sees it.
+        modal->close();
+    };
 }
 
 void chooseInFileDialog(QFileDialog *dialog, const QString &path)

@@ -51,6 +51,10 @@ QString modalText(QWidget *modal);
 /// with its OK, any other by closing it.
 void dismiss(QWidget *modal);
 
+/// A handler that presses the message box button with this text; any other
+/// modal window is closed.
+ModalCatcher::Handler pressing(const QString &button);
+
 /// Chooses `path` in a file dialog and accepts it as a user's OK would.
 void chooseInFileDialog(QFileDialog *dialog, const QString &path);
 

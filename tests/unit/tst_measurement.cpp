@@ -3,6 +3,7 @@
 #include <QtTest>
 
 #include <cmath>
+#include <optional>
 
 class tst_Measurement : public QObject
 {
@@ -26,6 +27,8 @@ private slots:
     void faultTypeText_data();
     void faultTypeText();
     void textsIgnoreLocale();
+    void velocityNote_data();
+    void velocityNote();
 };
 
 void tst_Measurement::unitFactor_data()
@@ -228,6 +231,63 @@ void tst_Measurement::textsIgnoreLocale()
     QLocale::setDefault(previous);
     QCOMPARE(distance, QStringLiteral("1234.6"));
     QCOMPARE(vp, QStringLiteral("0.625"));
+}
+
+void tst_Measurement::velocityNote_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<int>("recorded");   // the selected waveform's Vp in thousandths; 0: none selected
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("text");
+
+    using Note = measurement::VelocityNote;
+    const QString notAVp =
+        QStringLiteral("Not a Vp: the distance is worked out with Vp 0. Type a number from 0.01 to 1, such as 0.62");
+    const QString recorded = QStringLiteral("Recorded at Vp 0.56: Reset Vp uses it");
+    QTest::newRow("usable, none selected") << "0.55" << 0 << int(Note::None) << "";
+    QTest::newRow("the selected waveform's own") << "0.62" << 620 << int(Note::None) << "";
+    QTest::newRow("its own with a trailing zero and spaces") << " 0.620 " << 620 << int(Note::None) << "";
+    QTest::newRow("lowest") << "0.01" << 0 << int(Note::None) << "";
+    QTest::newRow("highest") << "1" << 1000 << int(Note::None) << "";
+    QTest::newRow("another waveform's") << "0.55" << 560 << int(Note::Differs) << recorded;
+    QTest::newRow("one digit more than stored") << "0.5601" << 560 << int(Note::Differs) << recorded;
+    QTest::newRow("recorded at a whole Vp") << "0.99" << 1000 << int(Note::Differs)
+                                            << "Recorded at Vp 1: Reset Vp uses it";
+    QTest::newRow("decimal comma")
+        << "0,56" << 0 << int(Note::Unusable)
+        << "Type the Vp with a point, as in 0.56: with a comma it reads as 0, and the distance with it";
+    QTest::newRow("decimal comma, the selected waveform's Vp")
+        << "0,56" << 560 << int(Note::Unusable)
+        << "Type the Vp with a point, as in 0.56: with a comma it reads as 0, and the distance with it\n"
+           "Recorded at Vp 0.56: Reset Vp uses it";
+    QTest::newRow("a word") << "fast" << 0 << int(Note::Unusable) << notAVp;
+    QTest::newRow("empty") << "" << 0 << int(Note::Unusable) << notAVp;
+    QTest::newRow("two commas") << "0,5,6" << 0 << int(Note::Unusable) << notAVp;
+    QTest::newRow("comma and point") << "0,5.6" << 0 << int(Note::Unusable) << notAVp;
+    QTest::newRow("infinity") << "inf" << 0 << int(Note::Unusable) << notAVp;
+    QTest::newRow("above 1") << "1.5" << 0 << int(Note::Unusable)
+                             << "Vp 1.5 lies outside 0.01 to 1, where the Vp of every cable lies";
+    QTest::newRow("percent, not a fraction") << "66" << 660 << int(Note::Unusable)
+                                             << "Vp 66 lies outside 0.01 to 1, where the Vp of every cable lies\n"
+                                                "Recorded at Vp 0.66: Reset Vp uses it";
+    QTest::newRow("zero") << "0" << 0 << int(Note::Unusable)
+                          << "Vp 0 lies outside 0.01 to 1, where the Vp of every cable lies";
+    QTest::newRow("negative") << "-0.6" << 0 << int(Note::Unusable)
+                              << "Vp -0.6 lies outside 0.01 to 1, where the Vp of every cable lies";
+}
+
+// The words beside a distance that rests on a doubtful Vp: the panel's mark
+// and the printout carry them.
+void tst_Measurement::velocityNote()
+{
+    QFETCH(QString, box);
+    QFETCH(int, recorded);
+    QFETCH(int, kind);
+    QFETCH(QString, text);
+    const measurement::VelocityNote note =
+        measurement::velocityNote(box, recorded ? std::optional<int>(recorded) : std::nullopt);
+    QCOMPARE(int(note.kind), kind);
+    QCOMPARE(note.text, text);
 }
 
 QTEST_GUILESS_MAIN(tst_Measurement)

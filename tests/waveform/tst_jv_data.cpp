@@ -365,9 +365,9 @@ void tst_jv_data::setColor()
     QCOMPARE(selectedPen.style(), Qt::SolidLine);
 
     const QPalette after = record->checkBox()->palette();
+    // Also inactive: the window is printed while the print dialog is active.
     QCOMPARE(after.color(QPalette::Active, QPalette::WindowText), QColor(color));
-    QCOMPARE(after.color(QPalette::Inactive, QPalette::WindowText),
-             before.color(QPalette::Inactive, QPalette::WindowText));
+    QCOMPARE(after.color(QPalette::Inactive, QPalette::WindowText), QColor(color));
     QCOMPARE(after.color(QPalette::Disabled, QPalette::WindowText),
              before.color(QPalette::Disabled, QPalette::WindowText));
 }
