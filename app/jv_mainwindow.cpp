@@ -129,6 +129,14 @@ JV_MainWindow::JV_MainWindow(QWidget *parent)
         else
             unsetCursor();
     });
+    // Once the link is at rest, and after it has finished its own step.
+    connect(
+        comm, &jv_Comm::busyChanged, dataSet,
+        [this](bool busy) {
+            if (!busy)
+                dataSet->reportNotAdded();
+        },
+        Qt::QueuedConnection);
 
     standardView();
     comm->updatePortList();

@@ -18,6 +18,8 @@
 #include <QMouseEvent>
 #include <QPushButton>
 
+#include <utility>
+
 jvDataSet::jvDataSet(JV_MainWindow *mainWindow)
     : QObject(mainWindow), plot(mainWindow->getPlot()), mainWindow(mainWindow)
 {
@@ -74,8 +76,12 @@ void jvDataSet::connectFollowers(jv_data *record, bool followsTitleField)
 
 void jvDataSet::handleNewData(QByteArray *newData, QString *dataName)
 {
-    if (dataList.size() > maxData - 1)
+    if (dataList.size() > maxData - 1) {
+        // Said once the batch is over, so the message does not hold up the
+        // replies still coming.
+        notAdded.append(*dataName);
         return;
+    }
     auto *record = new jv_data(newData, plot, dataName);
     dataList.append(record);
     record->setColor(nextColor());
@@ -100,8 +106,44 @@ void jvDataSet::openFile()
 
 void jvDataSet::openPath(const QString &path)
 {
+    openPaths({path});
+}
+
+void jvDataSet::openPaths(const QStringList &paths)
+{
+    QStringList notOpened;
+    for (const QString &path : paths) {
+        if (!openOne(path))
+            notOpened.append(QDir::toNativeSeparators(path));
+    }
+    if (notOpened.size() == 1)
+        showMessage(tr("The plot holds eight waveforms, so %1 was not opened. Remove a waveform from the plot "
+                       "and open it again.")
+                        .arg(notOpened.constFirst()));
+    else if (!notOpened.isEmpty())
+        showMessage(tr("The plot holds eight waveforms, so these files were not opened:\n%1\nRemove waveforms "
+                       "from the plot and open them again.")
+                        .arg(notOpened.join(QLatin1Char('\n'))));
+}
+
+void jvDataSet::reportNotAdded()
+{
+    const QStringList names = std::exchange(notAdded, QStringList());
+    if (names.size() == 1)
+        showMessage(tr("The plot holds eight waveforms, so %1 was not added. Remove a waveform from the plot "
+                       "and retrieve it again.")
+                        .arg(names.constFirst()));
+    else if (!names.isEmpty())
+        showMessage(tr("The plot holds eight waveforms, so these were not added: %1. Remove waveforms from the "
+                       "plot and retrieve them again.")
+                        .arg(names.join(QStringLiteral(", "))));
+}
+
+bool jvDataSet::openOne(const QString &path)
+{
     QFile file(path);
-    if (dataList.size() < maxData) {
+    const bool fits = dataList.size() < maxData;
+    if (fits) {
         // Making a record fits the axes to its trace; a refused file's trace
         // must not move the view.
         const QCPRange xShown = plot->xAxis->range();
@@ -115,7 +157,7 @@ void jvDataSet::openPath(const QString &path)
             plot->yAxis->setRange(yShown);
             plot->replot(QCustomPlot::rpQueuedRefresh);
             showMessage(text);
-            return;
+            return true;
         }
         dataList.append(record);
         mainWindow->addDataBox(record->checkBox());
@@ -128,6 +170,7 @@ void jvDataSet::openPath(const QString &path)
     }
     plot->replot(QCustomPlot::rpQueuedRefresh);
     mainWindow->resetZoom();
+    return fits;
 }
 
 void jvDataSet::selectData(QMouseEvent *event)

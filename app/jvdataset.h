@@ -29,6 +29,12 @@ public:
     /// once a file is chosen. A file that holds no waveform adds nothing and
     /// leaves the view as it was; a message says why.
     void openPath(const QString &path);
+    /// Adds the files in order; one message names those that did not fit.
+    void openPaths(const QStringList &paths);
+    /// Names, in one message, the waveforms from the instrument that arrived
+    /// while the plot held eight and were not added, so they can be fetched
+    /// again; says nothing when there are none.
+    void reportNotAdded();
     /// Writes every record to folder/<title>-<i>.jvd, replacing files of those
     /// names; returns the files that could not be written, each with its reason.
     QStringList saveAll(const QString &folder);
@@ -60,7 +66,12 @@ private:
     /// True when none of paths exists, or the user chose to replace them.
     bool replaceAllowed(const QStringList &paths);
 
+    /// Adds one file, or returns false when the plot is full.
+    bool openOne(const QString &path);
+
     QList<jv_data *> dataList;
+    // Waveforms from the instrument dropped since the last reportNotAdded().
+    QStringList notAdded;
     int maxData = 8;
     QCustomPlot *plot;
     JV_MainWindow *mainWindow;

@@ -129,8 +129,5 @@ void startWindow(JV_MainWindow &window, const StartOptions &options)
     // Once the event loop runs the window is up, so a box about a file that
     // cannot be read stands over it.
     const QStringList files = options.files;
-    QTimer::singleShot(0, &window, [&window, files] {
-        for (const QString &file : files)
-            window.getDataSet()->openPath(file);
-    });
+    QTimer::singleShot(0, &window, [&window, files] { window.getDataSet()->openPaths(files); });
 }

@@ -16,6 +16,7 @@
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QDir>
 #include <QtTest>
 
 Q_DECLARE_METATYPE(StartOptions::Outcome)
@@ -51,7 +52,7 @@ private slots:
     void displayAvailable();
     void filesOpenLikeTheOpenCommand();
     void filesWaitForTheShownWindow();
-    void filesPastEightAreDroppedSilently();
+    void filesPastEightAreNamed();
     void noArgumentsLeaveTheWindowAsItWas();
 
 private:
@@ -315,7 +316,8 @@ void tst_StartOptions::filesWaitForTheShownWindow()
     QCOMPARE(window.getDataSet()->records().first()->checkBox()->text(), QStringLiteral("good-1450m.jvd"));
 }
 
-void tst_StartOptions::filesPastEightAreDroppedSilently()
+// The plot holds eight; one message names the files it could not take.
+void tst_StartOptions::filesPastEightAreNamed()
 {
     const QVector<samplefiles::Sample> &samples = samplefiles::all();
     StartOptions options;
@@ -327,9 +329,14 @@ void tst_StartOptions::filesPastEightAreDroppedSilently()
     startWindow(window, options);
 
     QTRY_COMPARE_WITH_TIMEOUT(window.getDataSet()->records().size(), 8, 10000);
+    QVERIFY(catcher.waitFor(1));
     QTest::qWait(100);
     QCOMPARE(window.getDataSet()->records().size(), 8);
-    QCOMPARE(catcher.seen(), 0);
+    QCOMPARE(catcher.texts,
+             QStringList({QStringLiteral("The plot holds eight waveforms, so these files were not opened:\n%1\n%2\n"
+                                         "Remove waveforms from the plot and open them again.")
+                              .arg(QDir::toNativeSeparators(options.files.at(8)),
+                                   QDir::toNativeSeparators(options.files.at(9)))}));
     QStringList expected;
     for (int i = 0; i < 8; ++i)
         expected << samples.at(i % samples.size()).file;

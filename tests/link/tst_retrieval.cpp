@@ -173,6 +173,8 @@ private slots:
     void busyPointer_data();
     void busyPointer();
     void plotWorksWhileBusy();
+    void ninthWaveformNamed_data();
+    void ninthWaveformNamed();
 
 private:
     bool startLink(JV_MainWindow &window);
@@ -539,6 +541,72 @@ void tst_Retrieval::plotWorksWhileBusy()
     QVERIFY2(driver.catcher.waitFor(2, 20000), "no message after the retrieval");
     QCOMPARE(driver.catcher.texts, QStringList({"Communication Error: 0"}));
     QCOMPARE(plot->cursor().shape(), Qt::ArrowCursor);
+}
+
+void tst_Retrieval::ninthWaveformNamed_data()
+{
+    QTest::addColumn<int>("onPlot");    // waveforms on the plot before the retrieval
+    QTest::addColumn<int>("length");    // volatile registers from 1
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("the sixth of six, three on the plot")
+        << 3 << 6
+        << "The plot holds eight waveforms, so V Slot: 6 was not added. Remove a waveform from the plot and "
+           "retrieve it again.";
+    QTest::newRow("the last three of four, seven on the plot")
+        << 7 << 4
+        << "The plot holds eight waveforms, so these were not added: V Slot: 2, V Slot: 3, V Slot: 4. Remove "
+           "waveforms from the plot and retrieve them again.";
+    QTest::newRow("all fit") << 2 << 6 << "";
+}
+
+// Waveforms that arrive while the plot holds eight are fetched and not added;
+// once the batch is over one message names them, so they can be fetched again.
+void tst_Retrieval::ninthWaveformNamed()
+{
+    QFETCH(int, onPlot);
+    QFETCH(int, length);
+    QFETCH(QString, message);
+    JV_MainWindow window;
+    QVERIFY2(startLink(window), qPrintable(startError));
+    for (int i = 0; i < onPlot; ++i)
+        QVERIFY(plottest::addReply(&window, fixtures::flat(quint16(5000 * (i + 1))),
+                                   QStringLiteral("NV Slot: %1").arg(100 + i)));
+    QStringList commandsAtMessage;
+    QList<bool> busyAtMessage;
+    int dialogs = 0;
+    ModalCatcher catcher([&](QWidget *modal) {
+        DialogView view(modal);
+        if (view.complete()) {
+            ++dialogs;
+            view.memType->setCurrentIndex(1);
+            view.registerBox->setValue(1);
+            view.lengthBox->setValue(length);
+            view.getData->click();
+            return;
+        }
+        commandsAtMessage << sim->commandList();
+        busyAtMessage << window.getComm()->isBusy();
+        dismiss(modal);
+    });
+    jvDataSet *set = window.getDataSet();
+
+    action(window, "actionRetrieve_Waveform_from_JV")->trigger();
+
+    QCOMPARE(dialogs, 1);
+    QStringList everyCommand;
+    for (int r = 1; r <= length; ++r)
+        everyCommand << QStringLiteral("VOL %1").arg(r);
+    QTRY_VERIFY_WITH_TIMEOUT(sim->commandList() == everyCommand.join(QLatin1String(", ")), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!window.getComm()->isBusy(), 10000);
+    QTest::qWait(2 * fastSilenceMs);
+    QCOMPARE(set->records().size(), qMin(8, onPlot + length));
+    QCOMPARE(catcher.texts, message.isEmpty() ? QStringList() : QStringList({message}));
+    if (!message.isEmpty()) {
+        // Said after the whole batch, with the link at rest.
+        QCOMPARE(commandsAtMessage, QStringList({everyCommand.join(QLatin1String(", "))}));
+        QCOMPARE(busyAtMessage, QList<bool>({false}));
+    }
 }
 
 QTEST_MAIN(tst_Retrieval)

@@ -70,8 +70,8 @@ private slots:
     void colourSequence();
     void colourReuse_data();
     void colourReuse();
-    void ninthRecordDropped_data();
-    void ninthRecordDropped();
+    void ninthRecordNamed_data();
+    void ninthRecordNamed();
     void hitTestOrder_data();
     void hitTestOrder();
     void replyKeepsSelection();
@@ -167,7 +167,7 @@ void tst_DataSet::colourReuse()
              qPrintable(QStringLiteral("%1 is already in use").arg(another->penColor().name())));
 }
 
-void tst_DataSet::ninthRecordDropped_data()
+void tst_DataSet::ninthRecordNamed_data()
 {
     QTest::addColumn<bool>("fromFile");
 
@@ -175,7 +175,9 @@ void tst_DataSet::ninthRecordDropped_data()
     QTest::newRow("file") << true;
 }
 
-void tst_DataSet::ninthRecordDropped()
+// A full set adds nothing, and says which waveform it did not add: a file at
+// once, a reply when the link's batch is over.
+void tst_DataSet::ninthRecordNamed()
 {
     QFETCH(bool, fromFile);
 
@@ -190,18 +192,30 @@ void tst_DataSet::ninthRecordDropped()
     const int boxes = window.findChildren<QCheckBox *>().size();
     ModalCatcher catcher;
 
+    QString expected;
     if (fromFile) {
-        set->openPath(fixtures::writeRecordFile(dir.path(), QStringLiteral("ninth.jvd"),
-                                                fixtures::flat(50000), QStringLiteral("Ninth")));
+        const QString path = fixtures::writeRecordFile(dir.path(), QStringLiteral("ninth.jvd"), fixtures::flat(50000),
+                                                       QStringLiteral("Ninth"));
+        set->openPath(path);
+        expected = QStringLiteral("The plot holds eight waveforms, so %1 was not opened. Remove a waveform from the "
+                                  "plot and open it again.")
+                       .arg(QDir::toNativeSeparators(path));
     } else {
         QVERIFY(!plottest::addReply(&window, fixtures::flat(50000), QStringLiteral("NV Slot: 9")));
+        QCOMPARE(catcher.seen(), 0);
+        set->reportNotAdded();
+        expected = QStringLiteral("The plot holds eight waveforms, so NV Slot: 9 was not added. Remove a waveform "
+                                  "from the plot and retrieve it again.");
     }
 
     QCOMPARE(set->records(), full);
     QCOMPARE(plot->graphCount(), 8);
     QCOMPARE(window.findChildren<QCheckBox *>().size(), boxes);
-    QVERIFY2(catcher.seen() == 0, "a full set drops silently");
+    QCOMPARE(catcher.texts, QStringList({expected}));
     QVERIFY2(titleLine(&window)->text() != QLatin1String("Ninth"), "the dropped file must not title the plot");
+    // Said once: nothing is left to say the next time.
+    set->reportNotAdded();
+    QCOMPARE(catcher.seen(), 1);
 }
 
 void tst_DataSet::hitTestOrder_data()
