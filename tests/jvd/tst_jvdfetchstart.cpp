@@ -161,7 +161,7 @@ void tst_JvdFetchStart::portRefused_data()
         << "exclusive" << false << 0600 << "" << "Device or resource busy" << anotherProgram;
     QTest::newRow("out of this account's reach") << "" << false << 0 << "" << "Permission denied" << dialoutHint;
     // A recycled pseudo-terminal number whose last user, root, ended without
-    // closing it: its lock is no other program holding the port.
+    // closing it: the lock it left is no program holding the port now.
     QTest::newRow("held in exclusive mode, a stale lock left for the device")
         << "exclusive" << true << 0600 << "" << "Device or resource busy" << anotherProgram;
     QTest::newRow("out of this account's reach, a stale lock left for the device")

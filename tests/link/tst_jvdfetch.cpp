@@ -575,7 +575,7 @@ void tst_JvdFetch::folderTriedBeforeTheLink()
     }
     QVERIFY2(jvd.waitForFinished(30000), "jvd did not end");
     const QByteArray err = jvd.readAllStandardError();
-    if (readOnly && jvd.exitCode() == 97)
+    if (readOnly && (jvd.exitCode() == 97 || err.startsWith("unshare:")))
         QSKIP(qPrintable("no read-only mount of the test's own here: " + err));
 
     QCOMPARE(jvd.exitStatus(), QProcess::NormalExit);

@@ -52,8 +52,7 @@ QString removeStale(const QString &device)
             continue;
         }
         qint64 pid = 0;
-        QString host, program;
-        if (lock.error() != QLockFile::LockFailedError || !lock.getLockInfo(&pid, &host, &program))
+        if (lock.error() != QLockFile::LockFailedError || !lock.getLockInfo(&pid, nullptr, nullptr))
             kept.append(QStringLiteral("%1 (cannot be taken or read)").arg(file));
         else if (::kill(pid_t(pid), 0) != 0 && errno == ESRCH)
             kept.append(QStringLiteral("%1 (process %2 is gone)").arg(file).arg(pid));

@@ -7,10 +7,11 @@
 
 /// The lock files Qt Serial Port keeps for the devices it has open (Unix):
 /// "LCK.." and the device's path below /dev with '/' made '_', so
-/// LCK..pts_3 for /dev/pts/3, in the first of its lock folders the user may
-/// read and either write or finds the file in: /var/lock (that is,
-/// /run/lock) on Debian, for root and for everyone else alike. Qt 5.15 and
-/// Qt 6 use the same folders in the same order, and QLockFile for the file.
+/// LCK..pts_3 for /dev/pts/3, in the first of its lock folders that the user
+/// may read and that either holds the file already or may be written:
+/// /var/lock (that is, /run/lock) on Debian, for root and for everyone else
+/// alike. Qt 5.15 and Qt 6 use the same folders in the same order, and
+/// QLockFile for the file.
 namespace seriallock {
 
 /// The device's lock file in each of the folders Qt Serial Port looks in,
