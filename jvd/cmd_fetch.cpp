@@ -48,8 +48,8 @@ cli::CommandHelp fetchHelp()
               QT_TRANSLATE_NOOP("jvd", "volatile registers: one (3) or a range (1-8)\n"
                                        "at least one of the two; each may be given more than once"), true},
              {{QStringLiteral("o"), outputOption}, QStringLiteral("DIR"),
-              QT_TRANSLATE_NOOP("jvd", "the folder for the files, made with its parents when the\n"
-                                       "first file is written")},
+              QT_TRANSLATE_NOOP("jvd", "the folder for the files, made with its missing parents and\n"
+                                       "removed again when no file is written into it")},
              {{forceOption}, QString(),
               QT_TRANSLATE_NOOP("jvd", "fetch registers whose files exist again, replacing them")}},
             tr("\n"
@@ -61,7 +61,8 @@ cli::CommandHelp fetchHelp()
                "Exit codes:\n"
                "  0    every register was fetched or skipped\n"
                "  1    nothing was fetched: DIR cannot be made or written, or the port cannot\n"
-               "       be opened (with the reason); both are checked before the first command\n"
+               "       be opened (with the reason); DIR is made and a file written into it\n"
+               "       before the port is opened\n"
                "  2    a wrong option or value, such as a bad range\n"
                "  3    some registers failed, or the run stopped early because the port went away\n"
                "       or a file could not be written\n"
@@ -119,10 +120,10 @@ int runFetch(const QStringList &arguments, QTextStream &out, QTextStream &err, c
                         .arg(wanted.size()).arg(shownFolder), err);
         return ExitSuccess;
     }
-    // Known before the instrument is asked for anything, rather than once a
-    // waveform has come in.
-    const QString folderProblem = outputfolder::problem(folder);
-    if (!folderProblem.isEmpty()) {
+    // Known before the port is opened, rather than once a waveform has come in.
+    OutputFolder output(folder);
+    QString folderProblem;
+    if (!output.prepare(&folderProblem)) {
         cli::report(folderProblem, err);
         return FetchNothingStarted;
     }

@@ -1,7 +1,6 @@
 #include "fetcher.h"
 
 #include "jvdfile.h"
-#include "outputfolder.h"
 #include "recordcodec.h"
 
 #include <QDir>
@@ -71,13 +70,6 @@ void Fetcher::take(QByteArray *reply, QString *)
         return;
     const QString path = QDir(folder).filePath(fetchplan::fileName(plan.at(current)));
     QString error;
-    // The folder comes with the first file, so a run that fetches nothing
-    // leaves nothing behind.
-    if (!outputfolder::make(folder, &error)) {
-        reason = error;
-        finish(Stop::WriteFailed);
-        return;
-    }
     // The record text a waveform from the link keeps, with the title a
     // waveform from the link gets in a freshly started window.
     if (!jvdfile::write(path, recordcodec::normaliseReply(*reply), jvdfile::startTitle(), &error)) {

@@ -28,9 +28,9 @@ public:
     /// Names and opens the port; false with the reason when it cannot be opened.
     bool open(const QString &port, QString *reason);
 
-    /// Fetches every register into `folder`, made with the first file, each as one batch of one register so
-    /// that each has the link's whole retry budget. Returns when all are done
-    /// or the run stopped; stopReason() then says why.
+    /// Fetches every register into `folder`, which is there, each as one
+    /// batch of one register so that each has the link's whole retry budget.
+    /// Returns when all are done or the run stopped; stopReason() then says why.
     Stop run(const QList<fetchplan::Slot> &registers, const QString &folder);
     QString stopReason() const { return reason; }
 

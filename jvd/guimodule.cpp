@@ -3,6 +3,7 @@
 #include "commandtable.h"
 #include "dispatch.h"
 #include "guicommands.h"
+#include "runtimefolder.h"
 
 #include <QApplication>
 
@@ -15,6 +16,8 @@ extern "C" Q_DECL_EXPORT int jvdModuleMain(int argc, char *argv[])
         if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
             && !qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
+        // Nor does it need a desktop session.
+        const RuntimeFolder runtime;
         QApplication app(argc, argv);
         return dispatch::run(app.arguments().mid(1));
     }

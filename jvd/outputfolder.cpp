@@ -4,8 +4,9 @@
 
 #include <QDir>
 #include <QFileInfo>
-
-namespace outputfolder {
+#include <QStorageInfo>
+#include <QTemporaryDir>
+#include <QTemporaryFile>
 
 using jvd::tr;
 
@@ -17,29 +18,29 @@ QString shown(const QString &path)
     return QDir::toNativeSeparators(path == QLatin1String(".") ? QDir::currentPath() : path);
 }
 
-/// Files can be made in the folder: it may be written and entered.
-bool open(const QFileInfo &folder)
+/// The folder's permission bits keep this user from making files in it.
+/// On a read-only mount they say no as well, but the mount is the reason.
+bool barred(const QFileInfo &folder)
 {
-    return folder.isWritable() && folder.isExecutable();
+    return !(folder.isWritable() && folder.isExecutable()) && !QStorageInfo(folder.absoluteFilePath()).isReadOnly();
 }
 
-} // namespace
-
-QString problem(const QString &folder)
+/// What the path shows standing in the way of making `folder` and writing
+/// into it, as a whole message, read as the user wrote the path so that it
+/// names what the user named; empty when the path shows nothing.
+QString inTheWay(const QString &folder)
 {
     const QFileInfo info(folder);
     if (info.exists()) {
         if (!info.isDir())
             return tr("cannot write into %1: it is a file, not a folder").arg(shown(folder));
-        if (!open(info))
+        if (barred(info))
             return tr("cannot write into the folder %1: no permission").arg(shown(folder));
         return QString();
     }
-    // The nearest part of the path that is there decides, read as the user
-    // wrote the path, so the message names what the user named.
+    // The nearest part of the path that is there decides.
     QString path = QDir::cleanPath(folder);
     for (;;) {
-        const QString parent = QFileInfo(path).path();
         const QFileInfo part(path);
         if (part.isSymLink() && !part.exists())
             return tr("cannot make the folder %1: %2 is a link to something that is not there")
@@ -47,25 +48,86 @@ QString problem(const QString &folder)
         if (part.exists()) {
             if (!part.isDir())
                 return tr("cannot make the folder %1: %2 is a file, not a folder").arg(shown(folder), shown(path));
-            if (!open(part))
+            if (barred(part))
                 return tr("cannot make the folder %1: no permission to make a folder in %2")
                     .arg(shown(folder), shown(path));
             return QString();
         }
+        const QString parent = part.path();
         if (parent == path)
             return QString();
         path = parent;
     }
 }
 
-bool make(const QString &folder, QString *message)
+/// The system's reason for not making a folder in `parent`, learnt by
+/// making one there; empty when that works.
+QString folderRefusal(const QString &parent)
 {
-    if (QDir().mkpath(folder) && QFileInfo(folder).isDir())
+    const QTemporaryDir trial(QDir(parent).filePath(QStringLiteral(".jvd-trial-XXXXXX")));
+    return trial.isValid() ? QString() : trial.errorString();
+}
+
+} // namespace
+
+OutputFolder::OutputFolder(const QString &path)
+    : folder(path)
+{
+}
+
+OutputFolder::~OutputFolder()
+{
+    removeMade();
+}
+
+bool OutputFolder::prepare(QString *message)
+{
+    // One folder at a time from the nearest one that is there, so that the
+    // ones this run made are known.
+    QStringList missing;
+    for (QString path = QDir::cleanPath(folder); !QFileInfo::exists(path);) {
+        missing.prepend(path);
+        const QString parent = QFileInfo(path).path();
+        if (parent == path)
+            break;
+        path = parent;
+    }
+    for (const QString &path : qAsConst(missing)) {
+        if (!QDir().mkdir(path)) {
+            *message = inTheWay(folder);
+            if (message->isEmpty()) {
+                const QString reason = folderRefusal(QFileInfo(path).path());
+                *message = reason.isEmpty() ? tr("cannot make the folder %1").arg(shown(folder))
+                                            : tr("cannot make the folder %1: %2").arg(shown(folder), reason);
+            }
+            removeMade();
+            return false;
+        }
+        made.append(path);
+    }
+    // The permission bits are not the last word: root passes them on a
+    // folder no one may write into, such as /proc.
+    bool written = false;
+    QString refusal;
+    {
+        // Gone with this block, before any folder made for it.
+        QTemporaryFile trial(QDir(folder).filePath(QStringLiteral(".jvd-trial-XXXXXX")));
+        const QByteArray bytes("jvd: a trial file, removed at once\n");
+        written = QFileInfo(folder).isDir() && trial.open() && trial.write(bytes) == bytes.size() && trial.flush();
+        refusal = trial.errorString();
+    }
+    if (written)
         return true;
-    *message = problem(folder);
+    *message = inTheWay(folder);
     if (message->isEmpty())
-        *message = tr("cannot make the folder %1").arg(shown(folder));
+        *message = tr("cannot write into the folder %1: %2").arg(shown(folder), refusal);
+    removeMade();
     return false;
 }
 
-} // namespace outputfolder
+void OutputFolder::removeMade()
+{
+    // Only an empty folder can be removed: whatever went into one keeps it.
+    while (!made.isEmpty())
+        QDir().rmdir(made.takeLast());
+}

@@ -3,6 +3,7 @@
 // the port, named as the user gave it. Permission cases run as a user the
 // modes apply to: this one, or "nobody" when the tests run as root.
 #include "pseudoterminal.h"
+#include "seriallock.h"
 #include "unprivileged.h"
 
 #include <QDir>
@@ -12,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -145,18 +147,25 @@ void tst_JvdFetchStart::folderRefused()
 void tst_JvdFetchStart::portRefused_data()
 {
     QTest::addColumn<QString>("holder");   // how another program holds the port: "", "lock", "exclusive"
+    QTest::addColumn<bool>("staleLock");   // a process now gone left its lock file for the device
     QTest::addColumn<int>("mode");         // the device's modes
     QTest::addColumn<QString>("port");     // empty: the pseudo-terminal's path
     QTest::addColumn<QString>("reason");   // the port's own error text
     QTest::addColumn<QString>("advice");   // the paragraph after it, if any
 
-    QTest::newRow("no such device") << "" << 0600 << "/dev/ttyJVD-none" << "No such file or directory" << "";
+    QTest::newRow("no such device") << "" << false << 0600 << "/dev/ttyJVD-none" << "No such file or directory" << "";
     // Named as given, not as the port list names it (pts/N).
     QTest::newRow("held by another program, through its lock file")
-        << "lock" << 0600 << "" << "Permission error while locking the device" << anotherProgram;
+        << "lock" << false << 0600 << "" << "Permission error while locking the device" << anotherProgram;
     QTest::newRow("held by another program in exclusive mode")
-        << "exclusive" << 0600 << "" << "Device or resource busy" << anotherProgram;
-    QTest::newRow("out of this account's reach") << "" << 0 << "" << "Permission denied" << dialoutHint;
+        << "exclusive" << false << 0600 << "" << "Device or resource busy" << anotherProgram;
+    QTest::newRow("out of this account's reach") << "" << false << 0 << "" << "Permission denied" << dialoutHint;
+    // A recycled pseudo-terminal number whose last user, root, ended without
+    // closing it: the lock it left is no program holding the port now.
+    QTest::newRow("held in exclusive mode, a stale lock left for the device")
+        << "exclusive" << true << 0600 << "" << "Device or resource busy" << anotherProgram;
+    QTest::newRow("out of this account's reach, a stale lock left for the device")
+        << "" << true << 0 << "" << "Permission denied" << dialoutHint;
 }
 
 // A port that cannot be opened is said with its reason and what to do, and
@@ -164,6 +173,7 @@ void tst_JvdFetchStart::portRefused_data()
 void tst_JvdFetchStart::portRefused()
 {
     QFETCH(QString, holder);
+    QFETCH(bool, staleLock);
     QFETCH(int, mode);
     QFETCH(QString, port);
     QFETCH(QString, reason);
@@ -172,7 +182,13 @@ void tst_JvdFetchStart::portRefused()
     QVERIFY2(layout.error.isEmpty(), qPrintable(layout.error));
     PseudoTerminal instrument;
     QVERIFY2(!instrument.slavePath().isEmpty(), "no pseudo-terminal");
-    QVERIFY(handOver(instrument.slavePath(), mode_t(mode)));
+    std::unique_ptr<seriallock::StaleLock> stale;
+    if (staleLock) {
+        stale = std::make_unique<seriallock::StaleLock>(instrument.slavePath());
+        QVERIFY2(stale->errorString().isEmpty(), qPrintable(stale->errorString()));
+    }
+    const QString given = unprivileged::handOverDevice(instrument.slavePath(), mode_t(mode));
+    QVERIFY2(given.isEmpty(), qPrintable(given));
     if (port.isEmpty())
         port = instrument.slavePath();
     // A serial port in this process holds the device: by its own path, which

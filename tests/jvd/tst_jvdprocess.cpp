@@ -133,26 +133,48 @@ void tst_JvdProcess::runsWithoutDisplay_data()
     const QString sample = samplefiles::path(QStringLiteral("open-420m.jvd"));
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QByteArray>("out");   // a line standard output holds
-    QTest::newRow("info") << QStringList{"info", sample} << QByteArray("distance:  418.1 m \xc2\xb1 4.0 m, 1371.7 ft \xc2\xb1 13.2 ft\n");
-    QTest::newRow("csv") << QStringList{"csv", sample} << QByteArray("sample,amplitude,distance_m,distance_ft\n");
-    QTest::newRow("vp") << QStringList{"vp", sample, "--length", "418.1m"} << QByteArray("0.67\n");
-    QTest::newRow("reflections") << QStringList{"reflections", sample} << QByteArray("\nlaunch ");
+    QTest::addColumn<QString>("page");     // the file it writes with -o, in a folder of the test's; empty for none
+    QTest::newRow("info") << QStringList{"info", sample}
+                          << QByteArray("distance:  418.1 m \xc2\xb1 4.0 m, 1371.7 ft \xc2\xb1 13.2 ft\n") << "";
+    QTest::newRow("csv") << QStringList{"csv", sample} << QByteArray("sample,amplitude,distance_m,distance_ft\n")
+                         << "";
+    QTest::newRow("vp") << QStringList{"vp", sample, "--length", "418.1m"} << QByteArray("0.67\n") << "";
+    QTest::newRow("reflections") << QStringList{"reflections", sample} << QByteArray("\nlaunch ") << "";
+    // A GUI application, which without a session's runtime folder would warn
+    // and make one in the shared temporary folder.
+    QTest::newRow("report") << QStringList{"report", sample} << QByteArray() << "report.png";
 }
 
 // Without any display, platform or desktop session (as root in a plain
-// shell), the commands that draw nothing run and say nothing on standard
-// error: they start no GUI application that would complain.
+// shell), the commands run and say nothing on standard error, and leave
+// nothing in the temporary folder or the home folder: those that draw
+// nothing start no GUI application, and the one that draws brings the
+// runtime folder it needs and takes it away again.
 void tst_JvdProcess::runsWithoutDisplay()
 {
     QFETCH(QStringList, arguments);
     QFETCH(QByteArray, out);
+    QFETCH(QString, page);
+    QTemporaryDir home;
+    QTemporaryDir temporary;
+    QTemporaryDir pages;
+    QVERIFY(home.isValid() && temporary.isValid() && pages.isValid());
+    if (!page.isEmpty())
+        arguments << QStringLiteral("-o") << pages.filePath(page);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_RUNTIME_DIR"})
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_RUNTIME_DIR", "XDG_CACHE_HOME"})
         environment.remove(QLatin1String(name));
+    environment.insert(QStringLiteral("HOME"), home.path());
+    environment.insert(QStringLiteral("TMPDIR"), temporary.path());
     const Outcome r = runJvd(arguments, environment);
     QCOMPARE(r.code, 0);
     QCOMPARE(r.err, QByteArray());
     QVERIFY2(r.out.contains(out), r.out.constData());
+    if (!page.isEmpty())
+        QVERIFY2(QFileInfo(pages.filePath(page)).size() > 0, qPrintable(pages.filePath(page)));
+    QCOMPARE(testfiles::entries(temporary.path()), QStringList());
+    QCOMPARE(QDir(home.path()).entryList({QStringLiteral(".jvd-runtime-*")}, QDir::AllEntries | QDir::Hidden),
+             QStringList());
 }
 
 // The program itself needs no GUI, serial or plot library: the dynamic

@@ -19,6 +19,7 @@
 
 #include <csignal>
 #include <memory>
+#include <unistd.h>
 
 using linktest::fastByteMs;
 using linktest::fastSilenceMs;
@@ -114,6 +115,9 @@ private slots:
     void interruptLeavesCompleteFiles();
     void unopenablePort();
     void folderCannotBeMade();
+    void folderTriedBeforeTheLink_data();
+    void folderTriedBeforeTheLink();
+    void nothingWrittenLeavesNothing();
     void badRange_data();
     void badRange();
     void usageError_data();
@@ -475,7 +479,7 @@ void tst_JvdFetch::interruptLeavesCompleteFiles()
 
 void tst_JvdFetch::unopenablePort()
 {
-    const QString archive = work->filePath(QStringLiteral("archive"));
+    const QString archive = work->filePath(QStringLiteral("archive/2026"));
 
     const Run run = fetch({"--port", "/nonexistent/ttyJV0", "--nv", "1-8", "-o", archive});
 
@@ -483,8 +487,8 @@ void tst_JvdFetch::unopenablePort()
     QVERIFY2(run.err.startsWith(QLatin1String("jvd: Unable to Open Serial Port: /nonexistent/ttyJV0: ")),
              qPrintable(run.err));
     QVERIFY2(run.err.count(QLatin1Char('\n')) == 1, qPrintable(run.err));
-    // The folder comes with the first file.
-    QVERIFY2(!QFileInfo::exists(archive), "the folder was made for a port that cannot be opened");
+    // The folders made and tried before the port go again with the trial file.
+    QCOMPARE(entries(work->path()), QStringList());
 }
 
 void tst_JvdFetch::folderCannotBeMade()
@@ -499,6 +503,106 @@ void tst_JvdFetch::folderCannotBeMade()
     QCOMPARE(run.code, 1);
     QCOMPARE(run.err, QStringLiteral("jvd: cannot make the folder %1: %2 is a file, not a folder\n")
                           .arg(QDir::toNativeSeparators(archive), QDir::toNativeSeparators(blocker.fileName())));
+}
+
+void tst_JvdFetch::folderTriedBeforeTheLink_data()
+{
+    QTest::addColumn<QString>("folder");    // %1: an empty folder of the test's
+    QTest::addColumn<bool>("rootOnly");     // the case is about the permission bits letting root pass
+    QTest::addColumn<bool>("readOnly");     // %1 is a read-only mount
+    QTest::addColumn<int>("sizeLimit");     // the largest file the program may write; -1 for no limit
+    QTest::addColumn<QString>("message");   // %1 as in the folder
+
+    // The permission bits let root make anything anywhere; the system does not.
+    QTest::newRow("in /proc, as root") << "/proc/archive" << true << false << -1
+                                       << "cannot make the folder /proc/archive: No such file or directory";
+    QTest::newRow("/proc itself, as root") << "/proc" << true << false << -1
+                                           << "cannot write into the folder /proc: No such file or directory";
+    // The bits say no on a read-only mount, but the mount is the reason.
+    QTest::newRow("on a read-only mount") << "%1/archive" << false << true << -1
+                                          << "cannot make the folder %1/archive: Read-only file system";
+    QTest::newRow("a read-only mount itself") << "%1" << false << true << -1
+                                              << "cannot write into the folder %1: Read-only file system";
+    // The folders are made, the trial file cannot be written: a full disk.
+    QTest::newRow("no room for the trial file") << "%1/archive/2026" << false << false << 0
+                                                << "cannot write into the folder %1/archive/2026: File too large";
+}
+
+// A folder the system refuses is found by trying, before the port is opened,
+// with the system's reason where the permission bits have none; what was made
+// for the trial goes again.
+void tst_JvdFetch::folderTriedBeforeTheLink()
+{
+#ifndef JVD_BINARY
+    QSKIP("the jvd program is not built");
+#else
+    QFETCH(QString, folder);
+    QFETCH(bool, rootOnly);
+    QFETCH(bool, readOnly);
+    QFETCH(int, sizeLimit);
+    QFETCH(QString, message);
+    if (rootOnly && ::geteuid() != 0)
+        QSKIP("the permission bits refuse this user already");
+    QVERIFY2(startSimulator(), qPrintable(startError));
+    const QString base = work->filePath(QStringLiteral("base"));
+    QVERIFY(QDir().mkpath(base));
+    folder.replace(QLatin1String("%1"), base);
+    const QStringList words{"fetch", "--port", sim->portPath(), "--nv", "1", "-o", folder};
+    QProcess jvd;
+    if (readOnly) {
+        // A mount of its own, in a mount namespace of its own.
+        jvd.setProgram(QStringLiteral("unshare"));
+        jvd.setArguments(QStringList{"--mount", "sh", "-c",
+                                     "mount -t tmpfs -o ro tmpfs \"$0\" || exit 97; exec \"$@\"", base, JVD_BINARY}
+                         + words);
+    } else {
+        jvd.setProgram(QStringLiteral(JVD_BINARY));
+        jvd.setArguments(words);
+    }
+    // The system's reasons in English.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+    jvd.setProcessEnvironment(environment);
+    {
+        // The program inherits the limit.
+        std::unique_ptr<FileSizeLimit> limit;
+        if (sizeLimit >= 0) {
+            limit = std::make_unique<FileSizeLimit>(rlim_t(sizeLimit));
+            QVERIFY2(limit->isActive(), qPrintable(limit->errorString()));
+        }
+        jvd.start();
+        QVERIFY2(jvd.waitForStarted(), qPrintable(jvd.errorString()));
+    }
+    QVERIFY2(jvd.waitForFinished(30000), "jvd did not end");
+    const QByteArray err = jvd.readAllStandardError();
+    if (readOnly && (jvd.exitCode() == 97 || err.startsWith("unshare:")))
+        QSKIP(qPrintable("no read-only mount of the test's own here: " + err));
+
+    QCOMPARE(jvd.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(jvd.exitCode(), 1);
+    message.replace(QLatin1String("%1"), base);
+    QCOMPARE(QString::fromUtf8(err), QStringLiteral("jvd: ") + message + QLatin1Char('\n'));
+    QCOMPARE(jvd.readAllStandardOutput(), QByteArray());
+    QCOMPARE(entries(base), QStringList());
+    QTest::qWait(200);
+    QVERIFY2(sim->receivedBytes().isEmpty(), qPrintable(seen()));
+#endif
+}
+
+// A run that writes no file, here because the one register never answers,
+// removes the folders it made for it.
+void tst_JvdFetch::nothingWrittenLeavesNothing()
+{
+    QVERIFY2(startSimulator(), qPrintable(startError));
+    QVERIFY(sim->control(QStringLiteral("fault nv 4 silent")));
+    const QString archive = work->filePath(QStringLiteral("archive/2026"));
+
+    const Run run = fetch({"--port", sim->portPath(), "--nv", "4", "-o", archive});
+
+    QCOMPARE(run.code, 3);
+    QCOMPARE(sim->commandList(), QStringLiteral("NV 4, NV 4, NV 4, NV 4"));
+    QVERIFY2(run.err.contains(QLatin1String("\njvd: fetched 0, skipped 0, failed 1\n")), qPrintable(run.err));
+    QCOMPARE(entries(work->path()), QStringList());
 }
 
 void tst_JvdFetch::badRange_data()

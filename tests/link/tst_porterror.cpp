@@ -2,23 +2,46 @@
 #include "modalcatcher.h"
 #include "porterror.h"
 #include "pseudoterminal.h"
+#include "seriallock.h"
 #include "unprivileged.h"
 
 #include <QAction>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLockFile>
 #include <QSerialPort>
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <sys/stat.h>
+#include <memory>
 #include <unistd.h>
 
 namespace {
 
 const char hintCommand[] = "sudo usermod -aG dialout $USER";
 const char inUse[] = "Another program is using the port. Close that program, or wait until it is done, and try again.";
+
+/// The box that follows picking `device` in a fresh link, as a user who is
+/// not root picks it; `trouble` says why when the picker did not run.
+QJsonObject pickAsUser(const QString &device, QString *trouble)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    // The error text comes from the C library, in the locale's language.
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+    QTemporaryDir folder;
+    if (!folder.isValid()) {
+        *trouble = folder.errorString();
+        return QJsonObject();
+    }
+    const unprivileged::Outcome opener =
+        unprivileged::run(QStringLiteral(PORTOPENER_BINARY), {device}, env, folder.path());
+    *trouble = opener.trouble;
+    if (trouble->isEmpty() && opener.code != 0)
+        *trouble = QString::fromLocal8Bit(opener.err);
+    return trouble->isEmpty() ? QJsonDocument::fromJson(opener.out).object() : QJsonObject();
+}
 
 } // namespace
 
@@ -35,6 +58,8 @@ private slots:
     void missingPort();
     void refusedDevice_data();
     void refusedDevice();
+    void lockFile();
+    void staleLock();
 };
 
 void tst_PortError::describe_data()
@@ -113,11 +138,16 @@ void tst_PortError::refusedDevice_data()
 {
     QTest::addColumn<int>("mode");          // the device's modes
     QTest::addColumn<bool>("held");         // another program has the port open
+    QTest::addColumn<bool>("staleLock");    // a process now gone left its lock file for the device
     QTest::addColumn<QString>("reason");    // the port's own text
     QTest::addColumn<QString>("advice");
 
-    QTest::newRow("unreadable device") << 0 << false << "Permission denied" << hintCommand;
-    QTest::newRow("held by another program") << 0600 << true << "Permission error while locking the device"
+    QTest::newRow("unreadable device") << 0 << false << false << "Permission denied" << hintCommand;
+    // A recycled pseudo-terminal number whose last user, root, ended without
+    // closing it.
+    QTest::newRow("unreadable device, a stale lock left for it")
+        << 0 << false << true << "Permission denied" << hintCommand;
+    QTest::newRow("held by another program") << 0600 << true << false << "Permission error while locking the device"
                                              << inUse;
 }
 
@@ -127,32 +157,28 @@ void tst_PortError::refusedDevice()
 {
     QFETCH(int, mode);
     QFETCH(bool, held);
+    QFETCH(bool, staleLock);
     QFETCH(QString, reason);
     QFETCH(QString, advice);
     PseudoTerminal pty;
     const QString device = pty.slavePath();
     QVERIFY2(!device.isEmpty(), "no pseudo-terminal");
-    const QByteArray deviceName = QFile::encodeName(device);
-    const uid_t user = unprivileged::user();
-    QVERIFY2(::chown(deviceName.constData(), user, user) == 0 && ::chmod(deviceName.constData(), mode_t(mode)) == 0,
-             "cannot set the device's owner and modes");
+    std::unique_ptr<seriallock::StaleLock> stale;
+    if (staleLock) {
+        stale = std::make_unique<seriallock::StaleLock>(device);
+        QVERIFY2(stale->errorString().isEmpty(), qPrintable(stale->errorString()));
+    }
+    const QString handOver = unprivileged::handOverDevice(device, mode_t(mode));
+    QVERIFY2(handOver.isEmpty(), qPrintable(handOver));
     // This process holds the port as another program would, lock file and all.
     QSerialPort holder(device);
     if (held)
         QVERIFY2(holder.open(QIODevice::ReadWrite), qPrintable(holder.errorString()));
+    QString trouble;
 
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    // The error text comes from the C library, in the locale's language.
-    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
-    QTemporaryDir folder;
-    QVERIFY(folder.isValid());
-    const unprivileged::Outcome opener =
-        unprivileged::run(QStringLiteral(PORTOPENER_BINARY), {device}, env, folder.path());
-    QVERIFY2(opener.trouble.isEmpty(), qPrintable(opener.trouble));
-    QVERIFY2(opener.code == 0, opener.err.constData());
+    const QJsonObject box = pickAsUser(device, &trouble);
 
-    const QJsonObject box = QJsonDocument::fromJson(opener.out).object();
+    QVERIFY2(trouble.isEmpty(), qPrintable(trouble));
     QCOMPARE(box.value(QStringLiteral("boxes")).toInt(), 1);
     QCOMPARE(box.value(QStringLiteral("text")).toString(), QStringLiteral("Unable to Open Serial Port"));
     const QString details = box.value(QStringLiteral("informativeText")).toString();
@@ -163,6 +189,65 @@ void tst_PortError::refusedDevice()
     QVERIFY2(details.contains(QLatin1String(hintCommand)) != details.contains(QLatin1String(inUse)),
              qPrintable(details));
 #endif
+}
+
+// The lock file the stale-lock cases plant is the one a serial port takes:
+// there, naming this process, while the port is open, and gone once it
+// closes. A running holder's lock is never taken for a stale one.
+void tst_PortError::lockFile()
+{
+    PseudoTerminal pty;
+    const QString device = pty.slavePath();
+    QVERIFY2(!device.isEmpty(), "no pseudo-terminal");
+    QString stale = seriallock::removeStale(device);
+    QVERIFY2(stale.isEmpty(), qPrintable(stale));
+    const QString lockFile = seriallock::path(device);
+    QCOMPARE(QFileInfo(lockFile).fileName(), QStringLiteral("LCK..pts_") + QFileInfo(device).fileName());
+    QVERIFY2(!QFileInfo::exists(lockFile), qPrintable(lockFile));
+
+    QSerialPort port(device);
+    QVERIFY2(port.open(QIODevice::ReadWrite), qPrintable(port.errorString()));
+    qint64 pid = 0;
+    QVERIFY2(QLockFile(lockFile).getLockInfo(&pid, nullptr, nullptr), qPrintable(lockFile));
+    QCOMPARE(pid, QCoreApplication::applicationPid());
+    stale = seriallock::removeStale(device);
+    QVERIFY2(stale.isEmpty(), qPrintable(stale));
+    QVERIFY(QFileInfo::exists(lockFile));
+    port.close();
+    QVERIFY2(!QFileInfo::exists(lockFile), qPrintable(lockFile));
+}
+
+// A lock root left for a device, its process gone, refuses the device to
+// every other user with a locking error; handing the device over removes it.
+void tst_PortError::staleLock()
+{
+    if (::geteuid() != 0)
+        QSKIP("a lock this user left is removed by this user's own serial port");
+    PseudoTerminal pty;
+    const QString device = pty.slavePath();
+    QVERIFY2(!device.isEmpty(), "no pseudo-terminal");
+    QString handOver = unprivileged::handOverDevice(device, 0600);
+    QVERIFY2(handOver.isEmpty(), qPrintable(handOver));
+    const seriallock::StaleLock stale(device);
+    QVERIFY2(stale.errorString().isEmpty(), qPrintable(stale.errorString()));
+    QVERIFY(stale.processId() != QCoreApplication::applicationPid());
+    QString trouble;
+
+    const QJsonObject refused = pickAsUser(device, &trouble);
+
+    QVERIFY2(trouble.isEmpty(), qPrintable(trouble));
+    const QString details = refused.value(QStringLiteral("informativeText")).toString();
+    QVERIFY2(details.startsWith(device + QStringLiteral(": Permission error while locking the device")),
+             qPrintable(details));
+    QVERIFY2(QFileInfo::exists(stale.fileName()), qPrintable(stale.fileName()));
+
+    handOver = unprivileged::handOverDevice(device, 0600);
+    QVERIFY2(handOver.isEmpty(), qPrintable(handOver));
+    QVERIFY2(!QFileInfo::exists(stale.fileName()), qPrintable(stale.fileName()));
+    const QJsonObject opened = pickAsUser(device, &trouble);
+
+    QVERIFY2(trouble.isEmpty(), qPrintable(trouble));
+    QCOMPARE(opened.value(QStringLiteral("boxes")).toInt(), 0);
 }
 
 QTEST_MAIN(tst_PortError)

@@ -1,11 +1,15 @@
 #include "unprivileged.h"
 
+#include "seriallock.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <cerrno>
+#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,6 +24,21 @@ constexpr uid_t nobody = 65534;
 uid_t user()
 {
     return ::geteuid() == 0 ? nobody : ::geteuid();
+}
+
+QString handOverDevice(const QString &device, mode_t mode)
+{
+    const QString stale = seriallock::removeStale(device);
+    if (!stale.isEmpty())
+        return stale;
+    const QByteArray name = QFile::encodeName(device);
+    const uid_t to = user();
+    if (::chown(name.constData(), to, to) != 0 || ::chmod(name.constData(), mode) != 0)
+        return QStringLiteral("cannot give %1 to user %2: %3")
+            .arg(device)
+            .arg(to)
+            .arg(QString::fromLocal8Bit(std::strerror(errno)));
+    return QString();
 }
 
 Outcome run(const QString &program, const QStringList &arguments, QProcessEnvironment environment,

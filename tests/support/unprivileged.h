@@ -16,6 +16,13 @@ namespace unprivileged {
 /// The user id such a program runs as.
 uid_t user();
 
+/// Gives the device `device` to user() with `mode`, for a program run() starts
+/// to open, and first removes the lock files of it that processes now gone
+/// left behind (seriallock::removeStale): a lock root left would refuse
+/// user() the device with a locking error whatever the case is about.
+/// Empty when done; otherwise why not.
+QString handOverDevice(const QString &device, mode_t mode);
+
 struct Outcome
 {
     QString trouble;   ///< why the program could not be run; empty when it ran and ended
