@@ -225,6 +225,22 @@ int Invocation::cableStoreFailure(const cablestore::Outcome &outcome) const
     return ExitFileError;
 }
 
+int Invocation::saveCable(const cablestore::Calibration &calibration) const
+{
+    bool replaced = false;
+    const cablestore::Outcome kept = cablestore::keep(calibration, &replaced);
+    if (!kept.ok())
+        return cableStoreFailure(kept);
+    const QString what = tr("Vp %1 \u00b1 %2 from %3 m on %4")
+                             .arg(QString::number(calibration.vp, 'g', 6), QString::number(calibration.vpError, 'g', 6),
+                                  QString::number(calibration.lengthMetres, 'g', 6),
+                                  calibration.files.join(QLatin1String(", ")));
+    report(replaced ? tr("cable '%1' saved, replacing the earlier one: %2").arg(calibration.name, what)
+                    : tr("cable '%1' saved: %2").arg(calibration.name, what),
+           err);
+    return ExitSuccess;
+}
+
 void report(const QString &message, QTextStream &err)
 {
     err << "jvd: " << message << '\n';

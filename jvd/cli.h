@@ -115,6 +115,12 @@ public:
     /// store that cannot be read or written is ExitFileError.
     int cableStoreFailure(const cablestore::Outcome &outcome) const;
 
+    /// Saves a calibration under its name, replacing one of that name, and
+    /// says on standard error what was saved ("cable 'NAME' saved: Vp 0.62
+    /// ± 0.0173 from 133.9 m on FILE"). Returns ExitSuccess, or the exit
+    /// code of cableStoreFailure() after reporting why nothing was saved.
+    int saveCable(const cablestore::Calibration &calibration) const;
+
 private:
     QCommandLineParser parser;
     const CommandHelp help;

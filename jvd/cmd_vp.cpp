@@ -108,16 +108,8 @@ int cmdVp(const QStringList &arguments, QTextStream &out, QTextStream &err)
         calibration.lengthMetres = metres;
         calibration.files = QStringList{QDir::toNativeSeparators(QFileInfo(waveform.path).absoluteFilePath())};
         calibration.saved = QDateTime::currentDateTimeUtc();
-        bool replaced = false;
-        const cablestore::Outcome kept = cablestore::keep(calibration, &replaced);
-        if (!kept.ok())
-            return call.cableStoreFailure(kept);
-        const QString what = tr("Vp %1 \u00b1 %2 from %3 m on %4")
-                                 .arg(text, QString::number(calibration.vpError, 'g', 6),
-                                      QString::number(metres, 'g', 6), calibration.files.first());
-        cli::report(replaced ? tr("cable '%1' saved, replacing the earlier one: %2").arg(calibration.name, what)
-                             : tr("cable '%1' saved: %2").arg(calibration.name, what),
-                    err);
+        if (const int saved = call.saveCable(calibration); saved != ExitSuccess)
+            return saved;
     }
     out << text << '\n';
     out.flush();

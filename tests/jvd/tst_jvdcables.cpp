@@ -161,7 +161,7 @@ void tst_JvdCables::saveFromVp()
     QCOMPARE(r.out, vp + QLatin1Char('\n'));
     QCOMPARE(r.err.count(QLatin1Char('\n')), 1);
     const QString said = QStringLiteral("jvd: cable '%1' saved: Vp %2 \u00b1 %3 from ")
-                             .arg(name, vp, QString::number(vpError, 'g', 6));
+                             .arg(name, QString::number(vp.toDouble()), QString::number(vpError, 'g', 6));
     QVERIFY2(r.err.startsWith(said), qPrintable(r.err));
     QVERIFY2(r.err.endsWith(QStringLiteral(" m on ") + path + QLatin1Char('\n')), qPrintable(r.err));
 
