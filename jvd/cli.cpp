@@ -202,7 +202,6 @@ std::optional<int> Invocation::readVp(GivenVp *given) const
             return cableStoreFailure(found);
         given->given = true;
         given->vp = calibration.vp;
-        given->cable = calibration.name;
         if (takesVpError && !isSet(vpErrorName))
             given->vpError = calibration.vpError;
     }

@@ -73,7 +73,6 @@ struct GivenVp
     bool given = false;   ///< false: each file's stored Vp, and vpError from --vp-error alone
     double vp = 0.0;
     double vpError = 0.0;
-    QString cable;        ///< the name the Vp was saved under; empty when --vp gave it
 };
 
 /// One run of a command: its words read with its options. A wrong value is

@@ -21,9 +21,9 @@ const QString saveOption = QStringLiteral("save");
 
 /// How far the Vp may be off from where the cursors stand alone: each is
 /// within half a sample of the true point, so their distance is good to one
-/// sample step, and the Vp that makes it the length to the same part of
-/// itself. Rounded up to four decimals, so the saved figure never claims
-/// more than it knows.
+/// sample step, and the Vp that makes that distance the length is good to
+/// the same share of itself. Rounded up to four decimals, so the saved
+/// figure never claims more than it knows.
 double cursorVpError(double gap, double vp)
 {
     const double part = measurement::distanceError(measurement::metresFactor, gap, vp, 0.0)
