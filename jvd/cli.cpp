@@ -19,6 +19,10 @@ using jvd::tr;
 
 namespace {
 
+const QString vpName = QStringLiteral("vp");
+const QString cableName = QStringLiteral("cable");
+const QString vpErrorName = QStringLiteral("vp-error");
+
 /// An option's name with its dashes: "-o", "--output".
 QString dashed(const QString &name)
 {
@@ -69,9 +73,24 @@ QString errorAsTyped(const QCommandLineParser &parser, const QStringList &argume
 
 } // namespace
 
+Option vpOption(const char *description)
+{
+    return {{vpName}, QStringLiteral("V"), description};
+}
+
+Option cableOption(bool withVpError)
+{
+    return {{cableName}, QStringLiteral("NAME"),
+            withVpError ? QT_TRANSLATE_NOOP("jvd", "the Vp saved as NAME by jvd vp --save (jvd cables lists\n"
+                                                   "them) instead of --vp, with its error unless --vp-error\n"
+                                                   "is given")
+                        : QT_TRANSLATE_NOOP("jvd", "the Vp saved as NAME by jvd vp --save (jvd cables lists\n"
+                                                   "them) instead of --vp")};
+}
+
 Option vpErrorOption()
 {
-    return {{QStringLiteral("vp-error")}, QStringLiteral("E"),
+    return {{vpErrorName}, QStringLiteral("E"),
             QT_TRANSLATE_NOOP("jvd", "how far the Vp may be off (0 to 1, such as 0.01): each\n"
                                      "distance's error grows by E / Vp of the distance; without it\n"
                                      "the error is one sample step")};
@@ -152,11 +171,73 @@ int Invocation::usageError(const QString &message) const
 std::optional<int> Invocation::readVpError(double *vpError) const
 {
     *vpError = 0.0;
-    const QString name = vpErrorOption().names.constFirst();
     QString reason;
-    if (isSet(name) && !parseVpError(value(name), vpError, &reason))
+    if (isSet(vpErrorName) && !parseVpError(value(vpErrorName), vpError, &reason))
         return usageError(reason);
     return std::nullopt;
+}
+
+std::optional<int> Invocation::readVp(GivenVp *given) const
+{
+    *given = GivenVp();
+    const bool takesVpError = std::any_of(help.options.cbegin(), help.options.cend(), [&](const Option &option) {
+        return option.names.contains(vpErrorName);
+    });
+    if (isSet(vpName) && isSet(cableName))
+        return usageError(tr("give either --vp or --cable, not both"));
+    QString reason;
+    if (isSet(vpName)) {
+        if (!parseVp(value(vpName), &given->vp, &reason))
+            return usageError(reason);
+        given->given = true;
+    }
+    if (takesVpError) {
+        if (const auto stop = readVpError(&given->vpError))
+            return stop;
+    }
+    if (isSet(cableName)) {
+        cablestore::Calibration calibration;
+        const cablestore::Outcome found = cablestore::find(value(cableName), &calibration);
+        if (!found.ok())
+            return cableStoreFailure(found);
+        given->given = true;
+        given->vp = calibration.vp;
+        if (takesVpError && !isSet(vpErrorName))
+            given->vpError = calibration.vpError;
+    }
+    return std::nullopt;
+}
+
+int Invocation::cableStoreFailure(const cablestore::Outcome &outcome) const
+{
+    switch (outcome.status) {
+    case cablestore::Status::Invalid:
+    case cablestore::Status::Unknown:
+        return usageError(outcome.message);
+    case cablestore::Status::Ok:
+        return ExitSuccess;
+    case cablestore::Status::Unusable:
+    case cablestore::Status::NotWritten:
+        break;
+    }
+    report(outcome.message, err);
+    return ExitFileError;
+}
+
+int Invocation::saveCable(const cablestore::Calibration &calibration) const
+{
+    bool replaced = false;
+    const cablestore::Outcome kept = cablestore::keep(calibration, &replaced);
+    if (!kept.ok())
+        return cableStoreFailure(kept);
+    const QString what = tr("Vp %1 \u00b1 %2 from %3 m on %4")
+                             .arg(QString::number(calibration.vp, 'g', 6), QString::number(calibration.vpError, 'g', 6),
+                                  QString::number(calibration.lengthMetres, 'g', 6),
+                                  calibration.files.join(QLatin1String(", ")));
+    report(replaced ? tr("cable '%1' saved, replacing the earlier one: %2").arg(calibration.name, what)
+                    : tr("cable '%1' saved: %2").arg(calibration.name, what),
+           err);
+    return ExitSuccess;
 }
 
 void report(const QString &message, QTextStream &err)
@@ -216,22 +297,17 @@ double storedVp(const recordcodec::DecodedRecord &record)
     return measurement::vpText(qint16(record.velocity())).toDouble();
 }
 
-std::optional<int> loadSingleWaveform(const Invocation &call, const QString &vpOption, Waveform *waveform,
-                                      double *vp, QTextStream &err)
+std::optional<int> loadSingleWaveform(const Invocation &call, Waveform *waveform, double *vp, QTextStream &err)
 {
     const QStringList files = call.operands();
     if (files.size() != 1)
         return call.usageError(tr("give exactly one waveform file"));
-    const bool vpGiven = call.isSet(vpOption);
-    if (vpGiven) {
-        QString reason;
-        if (!parseVp(call.value(vpOption), vp, &reason))
-            return call.usageError(reason);
-    }
+    GivenVp given;
+    if (const auto stop = call.readVp(&given))
+        return stop;
     if (!loadWaveform(files.first(), waveform, err))
         return ExitFileError;
-    if (!vpGiven)
-        *vp = storedVp(waveform->record);
+    *vp = given.given ? given.vp : storedVp(waveform->record);
     return std::nullopt;
 }
 

@@ -1,6 +1,7 @@
 #ifndef JVD_CLI_H
 #define JVD_CLI_H
 
+#include "cablestore.h"
 #include "recordcodec.h"
 
 #include <QByteArray>
@@ -37,6 +38,13 @@ struct CommandHelp
     QString notes;             ///< what --help prints below the options; empty or beginning with an empty line
 };
 
+/// --vp V, with the command's own words for it.
+Option vpOption(const char *description);
+
+/// --cable NAME, beside --vp in every command that takes it: the Vp saved
+/// under that name, and its error where the command takes --vp-error.
+Option cableOption(bool withVpError);
+
 /// --vp-error E, the same in every command that prints distances.
 Option vpErrorOption();
 
@@ -58,6 +66,14 @@ std::optional<int> parse(QCommandLineParser &parser, const QStringList &argument
 
 /// "jvd: <message>" and the usage line on err; returns ExitUsage.
 int usageError(const CommandHelp &help, const QString &message, QTextStream &err);
+
+/// The Vp a command's words set for its distances.
+struct GivenVp
+{
+    bool given = false;   ///< false: each file's stored Vp, and vpError from --vp-error alone
+    double vp = 0.0;
+    double vpError = 0.0;
+};
 
 /// One run of a command: its words read with its options. A wrong value is
 /// reported through it with the command's usage line.
@@ -85,6 +101,24 @@ public:
     /// The value of --vp-error, 0 when it is not given. Returns the exit code
     /// when the value is wrong.
     std::optional<int> readVpError(double *vpError) const;
+
+    /// The Vp given by --vp or --cable, and its error: --vp-error when the
+    /// command takes it and it is given, else the cable's, else 0. Returns
+    /// the exit code when a value is wrong, both --vp and --cable are given
+    /// or no cable of that name is saved (ExitUsage), or when the cable
+    /// store cannot be read (ExitFileError).
+    std::optional<int> readVp(GivenVp *given) const;
+
+    /// Reports a cable store's failure with its exit code: a wrong or
+    /// unknown name is a wrong value (ExitUsage, with the usage line); a
+    /// store that cannot be read or written is ExitFileError.
+    int cableStoreFailure(const cablestore::Outcome &outcome) const;
+
+    /// Saves a calibration under its name, replacing one of that name, and
+    /// says on standard error what was saved ("cable 'NAME' saved: Vp 0.62
+    /// ± 0.0173 from 133.9 m on FILE"). Returns ExitSuccess, or the exit
+    /// code of cableStoreFailure() after reporting why nothing was saved.
+    int saveCable(const cablestore::Calibration &calibration) const;
 
 private:
     QCommandLineParser parser;
@@ -121,10 +155,10 @@ int eachWaveform(const QStringList &files, bool json, QTextStream &out, QTextStr
 double storedVp(const recordcodec::DecodedRecord &record);
 
 /// The one waveform file of a command that takes exactly one, with the Vp to
-/// measure it at: --vp when given, else the file's own. Returns the exit code
-/// when the command must stop (a wrong word count or Vp, a bad file).
-std::optional<int> loadSingleWaveform(const Invocation &call, const QString &vpOption, Waveform *waveform,
-                                      double *vp, QTextStream &err);
+/// measure it at: --vp or --cable when given, else the file's own. Returns
+/// the exit code when the command must stop (a wrong word count or Vp, a bad
+/// file or cable store).
+std::optional<int> loadSingleWaveform(const Invocation &call, Waveform *waveform, double *vp, QTextStream &err);
 
 } // namespace cli
 

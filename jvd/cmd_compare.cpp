@@ -17,14 +17,13 @@ using jvd::tr;
 namespace {
 
 const QString toleranceOption = QStringLiteral("tolerance");
-const QString vpOption = QStringLiteral("vp");
 const QString jsonOption = QStringLiteral("json");
 
 } // namespace
 
 cli::CommandHelp compareHelp()
 {
-    return {QStringLiteral("jvd compare BASELINE CURRENT [--tolerance N] [--vp V] [--vp-error E] [--json]"),
+    return {QStringLiteral("jvd compare BASELINE CURRENT [--tolerance N] [--vp V | --cable NAME] [--vp-error E] [--json]"),
             tr("Compares today's trace of a cable (CURRENT) with one stored when it was good\n"
                "(BASELINE). The two are aligned on their launch pulses, in time and in size, so a\n"
                "launch a sample or two later or a weaker battery is no change. Then the\n"
@@ -40,9 +39,9 @@ cli::CommandHelp compareHelp()
               QT_TRANSLATE_NOOP("jvd", "how many samples two reflections may lie apart and still be\n"
                                        "one (0 to 507); without it the launch pulse's width at half\n"
                                        "its height on BASELINE")},
-             {{vpOption}, QStringLiteral("V"),
-              QT_TRANSLATE_NOOP("jvd", "the Vp for the distances (0.01 to 1); without it CURRENT's\n"
-                                       "stored Vp")},
+             cli::vpOption(QT_TRANSLATE_NOOP("jvd", "the Vp for the distances (0.01 to 1); without it CURRENT's\n"
+                                                   "stored Vp")),
+             cli::cableOption(true),
              cli::vpErrorOption(),
              {{jsonOption}, QString(),
               QT_TRANSLATE_NOOP("jvd", "one JSON object with the keys baseline and current (file,\n"
@@ -170,11 +169,8 @@ int cmdCompare(const QStringList &arguments, QTextStream &out, QTextStream &err)
     if (call.isSet(toleranceOption)
         && !parseTolerance(call.value(toleranceOption), recordcodec::sampleCount - 1, &tolerance, &reason))
         return call.usageError(reason);
-    double vp = 0.0;
-    if (call.isSet(vpOption) && !parseVp(call.value(vpOption), &vp, &reason))
-        return call.usageError(reason);
-    double vpError = 0.0;
-    if (const auto stop = call.readVpError(&vpError))
+    cli::GivenVp given;
+    if (const auto stop = call.readVp(&given))
         return *stop;
 
     cli::Waveform baseline;
@@ -184,8 +180,8 @@ int cmdCompare(const QStringList &arguments, QTextStream &out, QTextStream &err)
     const bool currentRead = cli::loadWaveform(files[1], &current, err);
     if (!baselineRead || !currentRead)
         return ExitFileError;
-    if (!call.isSet(vpOption))
-        vp = cli::storedVp(current.record);
+    const double vp = given.given ? given.vp : cli::storedVp(current.record);
+    const double vpError = given.vpError;
 
     const comparison::Result result =
         comparison::compare(baseline.record.samples, current.record.samples, tolerance);

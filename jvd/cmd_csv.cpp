@@ -12,13 +12,12 @@ using jvd::tr;
 namespace {
 
 const QString outputOption = QStringLiteral("output");
-const QString vpOption = QStringLiteral("vp");
 
 } // namespace
 
 cli::CommandHelp csvHelp()
 {
-    return {QStringLiteral("jvd csv FILE [-o OUT] [--vp V]"),
+    return {QStringLiteral("jvd csv FILE [-o OUT] [--vp V | --cable NAME]"),
             tr("Writes the waveform's samples as CSV, one row per sample under the header\n"
                "sample,amplitude,distance_m,distance_ft. The distance of sample k is measured\n"
                "from the first stored cursor, the instrument's zero point: unit factor times\n"
@@ -26,8 +25,8 @@ cli::CommandHelp csvHelp()
             {{{QStringLiteral("o"), outputOption}, QStringLiteral("OUT"),
               QT_TRANSLATE_NOOP("jvd", "write to the file OUT instead of standard output; an\n"
                                        "existing OUT is replaced only by a complete file")},
-             {{vpOption}, QStringLiteral("V"),
-              QT_TRANSLATE_NOOP("jvd", "Vp from 0.01 to 1 instead of the one stored in the file")}},
+             cli::vpOption(QT_TRANSLATE_NOOP("jvd", "Vp from 0.01 to 1 instead of the one stored in the file")),
+             cli::cableOption(false)},
             QString()};
 }
 
@@ -57,7 +56,7 @@ int cmdCsv(const QStringList &arguments, QTextStream &out, QTextStream &err)
         return *stop;
     cli::Waveform waveform;
     double vp = 0.0;
-    if (const auto stop = cli::loadSingleWaveform(call, vpOption, &waveform, &vp, err))
+    if (const auto stop = cli::loadSingleWaveform(call, &waveform, &vp, err))
         return *stop;
     const QByteArray csv = csvBytes(waveform.record, vp);
 

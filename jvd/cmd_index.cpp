@@ -1,4 +1,3 @@
-#include "argparse.h"
 #include "checkedwriter.h"
 #include "cli.h"
 #include "commands.h"
@@ -21,13 +20,12 @@ namespace {
 
 const QString outputOption = QStringLiteral("output");
 const QString baselineOption = QStringLiteral("baseline");
-const QString vpOption = QStringLiteral("vp");
 
 } // namespace
 
 cli::CommandHelp indexHelp()
 {
-    return {QStringLiteral("jvd index DIR [-o PAGE] [--baseline DIR2] [--vp V] [--vp-error E]"),
+    return {QStringLiteral("jvd index DIR [-o PAGE] [--baseline DIR2] [--vp V | --cable NAME] [--vp-error E]"),
             tr("Writes one HTML page that shows every waveform file (*.jvd) of the folder DIR:\n"
                "a small picture of each trace with its two stored cursors, the file's name\n"
                "linked to the file, its title and fault type, the stored cursors' distance in\n"
@@ -47,9 +45,9 @@ cli::CommandHelp indexHelp()
                                        "DIR2, as jvd compare does: each row is marked with its\n"
                                        "result, the changed ones come first and list their\n"
                                        "changes")},
-             {{vpOption}, QStringLiteral("V"),
-              QT_TRANSLATE_NOOP("jvd", "the Vp for the distances (0.01 to 1); without it each\n"
-                                       "file's stored Vp, as the Velocity box shows it")},
+             cli::vpOption(QT_TRANSLATE_NOOP("jvd", "the Vp for the distances (0.01 to 1); without it each\n"
+                                                   "file's stored Vp, as the Velocity box shows it")),
+             cli::cableOption(true),
              cli::vpErrorOption()},
             QString()};
 }
@@ -154,13 +152,13 @@ int cmdIndex(const QStringList &arguments, QTextStream &out, QTextStream &err)
     const QStringList folders = call.operands();
     if (folders.size() != 1)
         return call.usageError(tr("give exactly one folder"));
-    Settings settings;
-    settings.vpGiven = call.isSet(vpOption);
-    QString reason;
-    if (settings.vpGiven && !parseVp(call.value(vpOption), &settings.vp, &reason))
-        return call.usageError(reason);
-    if (const auto stop = call.readVpError(&settings.vpError))
+    cli::GivenVp given;
+    if (const auto stop = call.readVp(&given))
         return *stop;
+    Settings settings;
+    settings.vpGiven = given.given;
+    settings.vp = given.vp;
+    settings.vpError = given.vpError;
 
     const QDir folder(folders.first());
     if (!QFileInfo(folder.path()).isDir()) {
@@ -231,6 +229,7 @@ int cmdIndex(const QStringList &arguments, QTextStream &out, QTextStream &err)
     }
     page.made = QDateTime::currentDateTime();
 
+    QString reason;
     if (!checkedwriter::writeFile(output, indexpage::html(page), &reason)) {
         cli::report(tr("%1 not written: %2").arg(QDir::toNativeSeparators(output), reason), err);
         return ExitFileError;

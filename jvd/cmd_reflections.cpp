@@ -1,4 +1,3 @@
-#include "argparse.h"
 #include "cli.h"
 #include "commands.h"
 #include "measurement.h"
@@ -14,14 +13,13 @@ using jvd::tr;
 
 namespace {
 
-const QString vpOption = QStringLiteral("vp");
 const QString jsonOption = QStringLiteral("json");
 
 } // namespace
 
 cli::CommandHelp reflectionsHelp()
 {
-    return {QStringLiteral("jvd reflections FILE... [--vp V] [--vp-error E] [--json]"),
+    return {QStringLiteral("jvd reflections FILE... [--vp V | --cable NAME] [--vp-error E] [--json]"),
             tr("Finds, without the stored cursors, the launch pulse and every reflection that\n"
                "stands out of the trace's noise, and prints one line for each: its kind, the\n"
                "sample where it starts, its distance from the launch pulse in metres and feet\n"
@@ -37,9 +35,9 @@ cli::CommandHelp reflectionsHelp()
                "without a launch pulse, such as a flat record, gives no lines. Each file's\n"
                "lines come under a line with its name. Files that cannot be read are named on\n"
                "standard error; the others are still shown.\n"),
-            {{{vpOption}, QStringLiteral("V"),
-              QT_TRANSLATE_NOOP("jvd", "the Vp for the distances (0.01 to 1); without it each file's\n"
-                                       "stored Vp, as the Velocity box shows it")},
+            {cli::vpOption(QT_TRANSLATE_NOOP("jvd", "the Vp for the distances (0.01 to 1); without it each file's\n"
+                                                    "stored Vp, as the Velocity box shows it")),
+             cli::cableOption(true),
              cli::vpErrorOption(),
              {{jsonOption}, QString(),
               QT_TRANSLATE_NOOP("jvd", "a JSON array, one object per readable file, with the keys file,\n"
@@ -142,17 +140,13 @@ int cmdReflections(const QStringList &arguments, QTextStream &out, QTextStream &
     const QStringList files = call.operands();
     if (files.isEmpty())
         return call.usageError(tr("no waveform file given"));
-    double givenVp = 0.0;
-    QString reason;
-    if (call.isSet(vpOption) && !parseVp(call.value(vpOption), &givenVp, &reason))
-        return call.usageError(reason);
-    double vpError = 0.0;
-    if (const auto stop = call.readVpError(&vpError))
+    cli::GivenVp given;
+    if (const auto stop = call.readVp(&given))
         return *stop;
 
     const auto found = [&](const cli::Waveform &waveform) {
-        const double vp = call.isSet(vpOption) ? givenVp : cli::storedVp(waveform.record);
-        return qMakePair(vp, describe(reflections::findEvents(waveform.record.samples), vp, vpError));
+        const double vp = given.given ? given.vp : cli::storedVp(waveform.record);
+        return qMakePair(vp, describe(reflections::findEvents(waveform.record.samples), vp, given.vpError));
     };
     return cli::eachWaveform(
         files, call.isSet(jsonOption), out, err,

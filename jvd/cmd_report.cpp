@@ -20,14 +20,13 @@ namespace {
 const QString outputOption = QStringLiteral("output");
 const QString titleOption = QStringLiteral("title");
 const QString cursorsOption = QStringLiteral("cursors");
-const QString vpOption = QStringLiteral("vp");
 const QString referenceOption = QStringLiteral("reference");
 
 } // namespace
 
 cli::CommandHelp reportHelp()
 {
-    return {QStringLiteral("jvd report FILE... -o OUT [--title T] [--cursors A,B] [--vp V] [--vp-error E] "
+    return {QStringLiteral("jvd report FILE... -o OUT [--title T] [--cursors A,B] [--vp V | --cable NAME] [--vp-error E] "
                            "[--reference BASELINE]"),
             tr("Draws one page for reading: the waveforms overlaid in the window's colours (red,\n"
                "blue, green, black, cyan, magenta, dark yellow, then gray) with a legend of\n"
@@ -54,8 +53,8 @@ cli::CommandHelp reportHelp()
              {{cursorsOption}, QStringLiteral("A,B"),
               QT_TRANSLATE_NOOP("jvd", "the cursor positions in samples instead of the first\n"
                                        "file's stored ones; none beyond the last sample")},
-             {{vpOption}, QStringLiteral("V"),
-              QT_TRANSLATE_NOOP("jvd", "the Vp (0.01 to 1) instead of the first file's stored one")},
+             cli::vpOption(QT_TRANSLATE_NOOP("jvd", "the Vp (0.01 to 1) instead of the first file's stored one")),
+             cli::cableOption(true),
              cli::vpErrorOption(),
              {{referenceOption}, QStringLiteral("BASELINE"),
               QT_TRANSLATE_NOOP("jvd", "a waveform file stored when the cable was good, to compare\n"
@@ -100,12 +99,10 @@ int cmdReport(const QStringList &arguments, QTextStream &out, QTextStream &err)
     QString reason;
     if (call.isSet(cursorsOption) && !parseCursorPair(call.value(cursorsOption), &cursor1, &cursor2, &reason))
         return call.usageError(reason);
-    double vp = 0.0;
-    if (call.isSet(vpOption) && !parseVp(call.value(vpOption), &vp, &reason))
-        return call.usageError(reason);
-    double vpError = 0.0;
-    if (const auto stop = call.readVpError(&vpError))
+    cli::GivenVp given;
+    if (const auto stop = call.readVp(&given))
         return *stop;
+    double vp = given.vp;
 
     int status = ExitSuccess;
     reportpage::Content content;
@@ -131,7 +128,7 @@ int cmdReport(const QStringList &arguments, QTextStream &out, QTextStream &err)
                 cursor1 = first.cursor1;
                 cursor2 = first.cursor2;
             }
-            if (!call.isSet(vpOption))
+            if (!given.given)
                 vp = cli::storedVp(first);
             content.faultType = measurement::faultTypeText(first.faultType);
         }
@@ -167,7 +164,7 @@ int cmdReport(const QStringList &arguments, QTextStream &out, QTextStream &err)
     content.cursor1 = cursor1;
     content.cursor2 = cursor2;
     content.vp = vp;
-    content.vpError = vpError;
+    content.vpError = given.vpError;
     content.date = QDate::currentDate();
 
     const QByteArray page = format == Format::Pdf ? reportpage::pdf(content) : reportpage::png(content);

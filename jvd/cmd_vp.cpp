@@ -1,10 +1,13 @@
 #include "argparse.h"
+#include "cablestore.h"
 #include "cli.h"
 #include "commands.h"
 #include "measurement.h"
 #include "words.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QTextStream>
 
 #include <cmath>
@@ -14,19 +17,44 @@ using jvd::tr;
 namespace {
 
 const QString lengthOption = QStringLiteral("length");
+const QString saveOption = QStringLiteral("save");
+
+/// How far the Vp may be off from where the cursors stand alone: each is
+/// within half a sample of the true point, so their distance is good to one
+/// sample step, and the Vp that makes that distance the length is good to
+/// the same share of itself. Rounded up to four decimals, so the saved
+/// figure never claims more than it knows.
+double cursorVpError(double gap, double vp)
+{
+    const double part = measurement::distanceError(measurement::metresFactor, gap, vp, 0.0)
+                        / measurement::distance(measurement::metresFactor, gap, vp);
+    // The small allowance keeps a figure of exactly four decimals from
+    // rounding up past itself through its binary form.
+    return std::ceil(vp * part * 1e4 - 1e-6) / 1e4;
+}
 
 } // namespace
 
 cli::CommandHelp vpHelp()
 {
-    return {QStringLiteral("jvd vp FILE --length L"),
+    return {QStringLiteral("jvd vp FILE --length L [--save NAME]"),
             tr("Prints the Vp, with two decimals as the Velocity box takes it, that makes the\n"
                "distance between the file's two stored cursors equal the known length L. The\n"
                "cursors may stand in either order. Fails when the cursors coincide or when the\n"
                "result, at two decimals, lies outside 0.01 to 1.\n"),
             {{{lengthOption}, QStringLiteral("L"),
-              QT_TRANSLATE_NOOP("jvd", "the length in metres or feet: 100m, 328ft; a bare number is metres")}},
-            QString()};
+              QT_TRANSLATE_NOOP("jvd", "the length in metres or feet: 100m, 328ft; a bare number is metres")},
+             {{saveOption}, QStringLiteral("NAME"),
+              QT_TRANSLATE_NOOP("jvd", "also save the Vp as the cable NAME, with its error, the\n"
+                                       "length, the file and the date, for --cable NAME of the\n"
+                                       "other commands (jvd cables lists them); a cable of that\n"
+                                       "name is replaced")}},
+            tr("\n"
+               "The saved Vp error comes from the cursors alone: each stands within half a\n"
+               "sample of the true point, so their distance is good to one sample step and the\n"
+               "Vp to Vp / N, N the samples between the cursors, rounded up to four decimals.\n"
+               "What was saved is said on standard error; standard output holds the Vp alone\n"
+               "either way.\n")};
 }
 
 int cmdVp(const QStringList &arguments, QTextStream &out, QTextStream &err)
@@ -44,6 +72,11 @@ int cmdVp(const QStringList &arguments, QTextStream &out, QTextStream &err)
     QString reason;
     if (!parseLength(call.value(lengthOption), &metres, &reason))
         return call.usageError(reason);
+    const bool save = call.isSet(saveOption);
+    if (save) {
+        if (const QString problem = cablestore::nameProblem(call.value(saveOption)); !problem.isEmpty())
+            return call.usageError(problem);
+    }
 
     cli::Waveform waveform;
     if (!cli::loadWaveform(files.first(), &waveform, err))
@@ -66,6 +99,17 @@ int cmdVp(const QStringList &arguments, QTextStream &out, QTextStream &err)
                         .arg(record.cursor1).arg(record.cursor2)
                         .arg(QString::number(vp, 'g', 3)), err);
         return ExitFileError;
+    }
+    if (save) {
+        cablestore::Calibration calibration;
+        calibration.name = call.value(saveOption);
+        calibration.vp = shown;
+        calibration.vpError = cursorVpError(gap, shown);
+        calibration.lengthMetres = metres;
+        calibration.files = QStringList{QDir::toNativeSeparators(QFileInfo(waveform.path).absoluteFilePath())};
+        calibration.saved = QDateTime::currentDateTimeUtc();
+        if (const int saved = call.saveCable(calibration); saved != ExitSuccess)
+            return saved;
     }
     out << text << '\n';
     out.flush();

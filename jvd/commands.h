@@ -11,7 +11,7 @@ class QTextStream;
 enum JvdExit {
     ExitSuccess = 0,
     ExitFileError = 1,   ///< a file could not be read or written, or holds no usable waveform
-    ExitUsage = 2,       ///< a wrong option or value
+    ExitUsage = 2,       ///< a wrong option or value, or a cable name that is not saved
     ExitChanged = 3      ///< compare: the cable has changed since its baseline
 };
 
@@ -20,6 +20,7 @@ enum JvdExit {
 int cmdInfo(const QStringList &arguments, QTextStream &out, QTextStream &err);
 int cmdCsv(const QStringList &arguments, QTextStream &out, QTextStream &err);
 int cmdVp(const QStringList &arguments, QTextStream &out, QTextStream &err);
+int cmdCables(const QStringList &arguments, QTextStream &out, QTextStream &err);
 int cmdReflections(const QStringList &arguments, QTextStream &out, QTextStream &err);
 int cmdReport(const QStringList &arguments, QTextStream &out, QTextStream &err);
 int cmdFetch(const QStringList &arguments, QTextStream &out, QTextStream &err);
@@ -30,6 +31,7 @@ int cmdIndex(const QStringList &arguments, QTextStream &out, QTextStream &err);
 cli::CommandHelp infoHelp();
 cli::CommandHelp csvHelp();
 cli::CommandHelp vpHelp();
+cli::CommandHelp cablesHelp();
 cli::CommandHelp reflectionsHelp();
 cli::CommandHelp reportHelp();
 cli::CommandHelp fetchHelp();

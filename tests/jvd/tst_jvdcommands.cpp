@@ -107,6 +107,10 @@ private:
 void tst_JvdCommands::initTestCase()
 {
     guicommands::provide();
+    // The options tried on every command include --save and --remove, which
+    // reach the saved cables: never the user's own.
+    QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath(QStringLiteral("config"))));
 }
 
 void tst_JvdCommands::init()

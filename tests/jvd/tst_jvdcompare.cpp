@@ -412,7 +412,7 @@ void tst_JvdCompare::wrongUsage()
     const QStringList lines = r.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), 2);
     QVERIFY2(lines[0].startsWith(QStringLiteral("jvd: ")), qPrintable(r.err));
-    QCOMPARE(lines[1], QStringLiteral("usage: jvd compare BASELINE CURRENT [--tolerance N] [--vp V] [--vp-error E] [--json]"));
+    QCOMPARE(lines[1], QStringLiteral("usage: jvd compare BASELINE CURRENT [--tolerance N] [--vp V | --cable NAME] [--vp-error E] [--json]"));
 }
 
 // jvd lists the command, and the command its exit codes, 3 among them.

@@ -3,9 +3,15 @@
 #include "samplefiles.h"
 #include "testfiles.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -36,6 +42,14 @@ Outcome runJvd(const QStringList &arguments)
     return runJvd(arguments, QProcessEnvironment::systemEnvironment());
 }
 
+/// The environment of a user whose configuration folder is `config`.
+QProcessEnvironment withConfig(const QString &config)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
+    return environment;
+}
+
 } // namespace
 
 class tst_JvdProcess : public QObject
@@ -53,6 +67,8 @@ private slots:
     void moduleMissing();
     void outputInAnyLocale_data();
     void outputInAnyLocale();
+    void savedCables();
+    void savesAtOnceAllKept();
 };
 
 void tst_JvdProcess::help()
@@ -242,6 +258,102 @@ void tst_JvdProcess::outputInAnyLocale()
     // Fixture: Vp 0.55, cursors 10 and 100.
     QVERIFY2(r.out.contains("vp:        0.55\n"), r.out.constData());
     QVERIFY2(r.out.contains("distance:  297.0 m \xc2\xb1 3.3 m, 974.5 ft \xc2\xb1 10.8 ft\n"), r.out.constData());
+}
+
+// A cable saved by one run is there for the next: listed, used for --cable
+// as its figures would be by hand, and removed.
+void tst_JvdProcess::savedCables()
+{
+    QTemporaryDir config;
+    QVERIFY(config.isValid());
+    const QProcessEnvironment environment = withConfig(config.path());
+    const QString sample = samplefiles::path(QStringLiteral("short-135m.jvd"));
+
+    const Outcome saved = runJvd({QStringLiteral("vp"), sample, QStringLiteral("--length"), QStringLiteral("150"),
+                                  QStringLiteral("m"), QStringLiteral("--save"), QStringLiteral("Pump house")},
+                                 environment);
+    QCOMPARE(saved.code, 0);
+    QCOMPARE(saved.out, QByteArray("0.69\n"));
+    QVERIFY2(saved.err.startsWith("jvd: cable 'Pump house' saved: Vp 0.69 \xc2\xb1 0.0192 from 150 m on "),
+             saved.err.constData());
+    // Where the user's configuration is, in a folder of the program's own.
+    const QString store = config.filePath(QStringLiteral("ZEV/Jorvel/cables.json"));
+    QVERIFY(QFileInfo::exists(store));
+
+    const Outcome listed = runJvd({QStringLiteral("cables")}, environment);
+    QCOMPARE(listed.code, 0);
+    QVERIFY2(listed.out.contains("\nPump house  0.69  0.0192    150.0 m  "), listed.out.constData());
+    const Outcome json = runJvd({QStringLiteral("cables"), QStringLiteral("--json")}, environment);
+    QCOMPARE(json.code, 0);
+    const QJsonArray cables = QJsonDocument::fromJson(json.out).array();
+    QCOMPARE(cables.size(), 1);
+    QCOMPARE(cables.first().toObject().value(QStringLiteral("vp_error")).toDouble(), 0.0192);
+    const Outcome help = runJvd({QStringLiteral("cables"), QStringLiteral("--help")}, environment);
+    QVERIFY2(help.out.contains(QDir::toNativeSeparators(store).toUtf8()), help.out.constData());
+
+    const Outcome byCable = runJvd({QStringLiteral("reflections"), sample, QStringLiteral("--cable"),
+                                    QStringLiteral("Pump house")},
+                                   environment);
+    const Outcome byHand = runJvd({QStringLiteral("reflections"), sample, QStringLiteral("--vp"), QStringLiteral("0.69"),
+                                   QStringLiteral("--vp-error"), QStringLiteral("0.0192")},
+                                  environment);
+    QCOMPARE(byCable.code, 0);
+    QCOMPARE(byCable.err, QByteArray());
+    QCOMPARE(byCable.out, byHand.out);
+    QVERIFY2(byCable.out.contains("reflection  sample  44    149.0 m \xc2\xb1  8.3 m"), byCable.out.constData());
+
+    const Outcome both = runJvd({QStringLiteral("csv"), sample, QStringLiteral("--cable"), QStringLiteral("Pump house"),
+                                 QStringLiteral("--vp"), QStringLiteral("0.5")},
+                                environment);
+    QCOMPARE(both.code, 2);
+    QCOMPARE(both.out, QByteArray());
+    const Outcome unknown = runJvd({QStringLiteral("csv"), sample, QStringLiteral("--cable"), QStringLiteral("Pump")},
+                                   environment);
+    QCOMPARE(unknown.code, 2);
+    QVERIFY2(unknown.err.startsWith("jvd: no cable named 'Pump' is saved; the saved ones are 'Pump house'\n"),
+             unknown.err.constData());
+
+    const Outcome removed = runJvd({QStringLiteral("cables"), QStringLiteral("--remove"), QStringLiteral("Pump house")},
+                                   environment);
+    QCOMPARE(removed.code, 0);
+    QCOMPARE(removed.err, QByteArray("jvd: cable 'Pump house' removed\n"));
+    QCOMPARE(QJsonDocument::fromJson(runJvd({QStringLiteral("cables"), QStringLiteral("--json")}, environment).out).array(),
+             QJsonArray());
+}
+
+// Programs saving cables at the same moment each read the store and write it
+// back whole; none may drop what another saved in between.
+void tst_JvdProcess::savesAtOnceAllKept()
+{
+    QTemporaryDir config;
+    QVERIFY(config.isValid());
+    const QProcessEnvironment environment = withConfig(config.path());
+    const QString sample = samplefiles::path(QStringLiteral("open-420m.jvd"));
+    constexpr int programs = 8;
+    std::vector<std::unique_ptr<QProcess>> running;
+    for (int i = 0; i < programs; ++i) {
+        running.push_back(std::make_unique<QProcess>());
+        running.back()->setProcessEnvironment(environment);
+        running.back()->start(QStringLiteral(JVD_BINARY),
+                              {QStringLiteral("vp"), sample, QStringLiteral("--length"), QStringLiteral("%1m").arg(400 + i),
+                               QStringLiteral("--save"), QStringLiteral("cable %1").arg(i)});
+    }
+    for (const auto &process : running) {
+        QVERIFY(process->waitForFinished(60000));
+        QVERIFY2(process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0,
+                 process->readAllStandardError().constData());
+    }
+    const Outcome json = runJvd({QStringLiteral("cables"), QStringLiteral("--json")}, environment);
+    QCOMPARE(json.code, 0);
+    QStringList names;
+    for (const QJsonValue &cable : QJsonDocument::fromJson(json.out).array())
+        names.append(cable.toObject().value(QStringLiteral("name")).toString());
+    QStringList expected;
+    for (int i = 0; i < programs; ++i)
+        expected.append(QStringLiteral("cable %1").arg(i));
+    QCOMPARE(names, expected);
+    QCOMPARE(QDir(config.filePath(QStringLiteral("ZEV/Jorvel"))).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("cables.json")});
 }
 
 QTEST_GUILESS_MAIN(tst_JvdProcess)

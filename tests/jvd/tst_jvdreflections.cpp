@@ -493,7 +493,7 @@ void tst_JvdReflections::wrongUsage()
     const QStringList lines = r.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), 2);
     QVERIFY2(lines[0].startsWith(QStringLiteral("jvd: ")), qPrintable(r.err));
-    QCOMPARE(lines[1], QStringLiteral("usage: jvd reflections FILE... [--vp V] [--vp-error E] [--json]"));
+    QCOMPARE(lines[1], QStringLiteral("usage: jvd reflections FILE... [--vp V | --cable NAME] [--vp-error E] [--json]"));
 }
 
 void tst_JvdReflections::help()
@@ -501,7 +501,7 @@ void tst_JvdReflections::help()
     const jvdtest::Result r = run(cmdReflections, {QStringLiteral("reflections"), QStringLiteral("--help")});
     QCOMPARE(r.code, 0);
     QCOMPARE(r.err, QString());
-    QVERIFY(r.out.startsWith(QStringLiteral("usage: jvd reflections FILE... [--vp V] [--vp-error E] [--json]\n")));
+    QVERIFY(r.out.startsWith(QStringLiteral("usage: jvd reflections FILE... [--vp V | --cable NAME] [--vp-error E] [--json]\n")));
     for (const char *option : {"--vp V", "--vp-error E", "--json", "-h, --help"})
         QVERIFY2(r.out.contains(QLatin1String(option)), option);
 }
