@@ -117,16 +117,6 @@ struct Score
     double spikeShare() const { return double(spikesReported) / std::max(1, spikes); }
 };
 
-/// Nearest rank.
-double percentile(QVector<double> values, double share)
-{
-    if (values.isEmpty())
-        return 0.0;
-    std::sort(values.begin(), values.end());
-    const int rank = int(std::ceil(share * values.size()));
-    return values[std::clamp(rank - 1, 0, int(values.size()) - 1)];
-}
-
 /// Pairs found events with true reflections, nearest first, one to one,
 /// within `matchSamples`. A discontinuity's reflection found as a reflection
 /// of its own is a hit; found as an echo, or not found, a miss. Every event
@@ -201,8 +191,8 @@ QString line(const QString &name, const Score &s)
         .arg(s.recall(), 0, 'f', 3)
         .arg(s.precision(), 0, 'f', 3)
         .arg(s.f1(), 0, 'f', 3)
-        .arg(percentile(s.onsetErrors, 0.5), 0, 'f', 0)
-        .arg(percentile(s.onsetErrors, 0.95), 0, 'f', 0)
+        .arg(bench::percentile(s.onsetErrors, 0.5), 0, 'f', 0)
+        .arg(bench::percentile(s.onsetErrors, 0.95), 0, 'f', 0)
         .arg(s.weakFound)
         .arg(s.weak)
         .arg(s.spikesReported)
@@ -249,7 +239,7 @@ int main(int argc, char *argv[])
     bench::say(line(QStringLiteral("reflections: finder:   "), finder));
     bench::say(line(QStringLiteral("reflections: reference:"), reference));
     const double ratio = reference.f1() > 0 ? finder.f1() / reference.f1() : 0.0;
-    const double p95 = percentile(finder.onsetErrors, 0.95);
+    const double p95 = bench::percentile(finder.onsetErrors, 0.95);
     bench::say(QStringLiteral("reflections: F1 %1 (goal >= %2: %3); F1 ratio finder/reference %4 (goal >= %5: %6); "
                               "spikes reported %7 % (goal <= %8 %: %9); onset error p95 %10 samples (goal <= %11: %12)")
                    .arg(finder.f1(), 0, 'f', 3).arg(f1Goal).arg(atLeast(finder.f1(), f1Goal))
@@ -266,7 +256,7 @@ int main(int argc, char *argv[])
                    .arg(reference.f1(), 0, 'f', 4)
                    .arg(ratio, 0, 'f', 4)
                    .arg(finder.spikeShare(), 0, 'f', 4)
-                   .arg(percentile(finder.onsetErrors, 0.5), 0, 'f', 0)
+                   .arg(bench::percentile(finder.onsetErrors, 0.5), 0, 'f', 0)
                    .arg(p95, 0, 'f', 0));
     return 0;
 }

@@ -45,9 +45,17 @@ Summary summarize(QVector<double> samples)
     std::sort(samples.begin(), samples.end());
     const int n = samples.size();
     summary.median = n % 2 ? samples.at(n / 2) : 0.5 * (samples.at(n / 2 - 1) + samples.at(n / 2));
-    const int rank = int(std::ceil(0.99 * n));
-    summary.p99 = samples.at(qBound(0, rank - 1, n - 1));
+    summary.p99 = percentile(samples, 0.99);
     return summary;
+}
+
+double percentile(QVector<double> samples, double share)
+{
+    if (samples.isEmpty())
+        return 0.0;
+    std::sort(samples.begin(), samples.end());
+    const int rank = int(std::ceil(share * samples.size()));
+    return samples.at(qBound(0, rank - 1, int(samples.size()) - 1));
 }
 
 QString describe(const Summary &summary, const QString &unit, int decimals)

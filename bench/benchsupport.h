@@ -37,6 +37,9 @@ struct Summary
 /// Median and 99th percentile (nearest rank) of the samples.
 Summary summarize(QVector<double> samples);
 
+/// The value below which `share` of the samples lie (nearest rank); 0 for none.
+double percentile(QVector<double> samples, double share);
+
 /// "median 1.234 ms, p99 2.345 ms (n = 2000)"
 QString describe(const Summary &summary, const QString &unit, int decimals = 3);
 

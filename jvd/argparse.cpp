@@ -5,6 +5,8 @@
 
 #include <QRegularExpression>
 
+#include <optional>
+
 #include <cmath>
 
 using jvd::tr;
@@ -124,16 +126,38 @@ bool parseVpError(const QString &text, double *vpError, QString *error)
     return true;
 }
 
-bool parseTolerance(const QString &text, int largest, int *samples, QString *error)
+namespace {
+
+/// A whole number from 0 to `largest`, or nothing.
+std::optional<int> wholeNumber(const QString &text, int largest)
 {
     static const QRegularExpression pattern(QStringLiteral("^\\s*\\+?([0-9]+)\\s*$"));
     const QRegularExpressionMatch match = pattern.match(text);
     bool ok = false;
     const int value = match.hasMatch() ? match.captured(1).toInt(&ok) : 0;
     if (!ok || value > largest)
+        return std::nullopt;
+    return value;
+}
+
+} // namespace
+
+bool parseTolerance(const QString &text, int largest, int *samples, QString *error)
+{
+    const std::optional<int> value = wholeNumber(text, largest);
+    if (!value)
         return fail(error, tr("the tolerance must be a whole number of samples from 0 to %1, not '%2'")
                                .arg(largest)
                                .arg(text));
-    *samples = value;
+    *samples = *value;
+    return true;
+}
+
+bool parseSample(const QString &text, int largest, int *sample, QString *error)
+{
+    const std::optional<int> value = wholeNumber(text, largest);
+    if (!value)
+        return fail(error, tr("a sample must be a whole number from 0 to %1, not '%2'").arg(largest).arg(text));
+    *sample = *value;
     return true;
 }

@@ -35,4 +35,7 @@ bool parseVpError(const QString &text, double *vpError, QString *error);
 /// whole number from 0 to `largest`.
 bool parseTolerance(const QString &text, int largest, int *samples, QString *error);
 
+/// A sample of a trace: a whole number from 0 to `largest`.
+bool parseSample(const QString &text, int largest, int *sample, QString *error);
+
 #endif

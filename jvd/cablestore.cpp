@@ -283,6 +283,13 @@ Outcome remove(const QString &name)
     });
 }
 
+double keptVpError(double vpError)
+{
+    // The small allowance keeps a figure of exactly four decimals from
+    // rounding up past itself through its binary form.
+    return std::ceil(vpError * 1e4 - 1e-6) / 1e4;
+}
+
 QJsonObject toJson(const Calibration &calibration)
 {
     QJsonArray files;

@@ -1,4 +1,5 @@
 #include "argparse.h"
+#include "cableends.h"
 #include "checkedwriter.h"
 #include "cli.h"
 #include "commands.h"
@@ -21,13 +22,14 @@ const QString outputOption = QStringLiteral("output");
 const QString titleOption = QStringLiteral("title");
 const QString cursorsOption = QStringLiteral("cursors");
 const QString referenceOption = QStringLiteral("reference");
+const QString twoEndsOption = QStringLiteral("two-ends");
 
 } // namespace
 
 cli::CommandHelp reportHelp()
 {
     return {QStringLiteral("jvd report FILE... -o OUT [--title T] [--cursors A,B] [--vp V | --cable NAME] [--vp-error E] "
-                           "[--reference BASELINE]"),
+                           "[--reference BASELINE | --two-ends B --length L [--at-a N] [--at-b N]]"),
             tr("Draws one page for reading: the waveforms overlaid in the window's colours (red,\n"
                "blue, green, black, cyan, magenta, dark yellow, then gray) with a legend of\n"
                "their file names, the two cursor lines, the title and under the plot the\n"
@@ -44,7 +46,15 @@ cli::CommandHelp reportHelp()
                "under the traces shows the difference, the first file minus the baseline; and\n"
                "under the readouts stands the comparison's table. Only the first file is\n"
                "compared; the others are drawn as they are. A baseline that cannot be read, or\n"
-               "a baseline or first file without a launch pulse, writes no page (exit code 1).\n"),
+               "a baseline or first file without a launch pulse, writes no page (exit code 1).\n"
+               "\n"
+               "With --two-ends, the page shows a fault located from both ends of a cable of\n"
+               "known length, as jvd locate finds it: A, the one FILE, taken at end A and B at\n"
+               "end B, drawn along the cable in metres from end A at the Vp the two imply, B's\n"
+               "from the far end back, so the fault's two reflections meet where the fault is;\n"
+               "the fault is marked there, and the readouts give its distance from each end\n"
+               "with their error, the length and the implied Vp. When the two ends disagree,\n"
+               "no page is written and the exit code is jvd locate's 3.\n"),
             {{{QStringLiteral("o"), outputOption}, QStringLiteral("OUT"),
               QT_TRANSLATE_NOOP("jvd", "the page: OUT ending in .pdf gives an A4 landscape PDF\n"
                                        "(vector lines, real text), .png a 2338 x 1654 image")},
@@ -58,7 +68,11 @@ cli::CommandHelp reportHelp()
              cli::vpErrorOption(),
              {{referenceOption}, QStringLiteral("BASELINE"),
               QT_TRANSLATE_NOOP("jvd", "a waveform file stored when the cable was good, to compare\n"
-                                       "the first file with")}},
+                                       "the first file with")},
+             {{twoEndsOption}, QStringLiteral("B"),
+              QT_TRANSLATE_NOOP("jvd", "the trace taken at the cable's other end, for the fault\n"
+                                       "located from both ends; needs --length")},
+             cableends::lengthOption(), cableends::atOption(0), cableends::atOption(1)},
             QString()};
 }
 
@@ -71,9 +85,69 @@ constexpr int mostWaveforms = 8;
 
 } // namespace
 
+namespace {
+
+/// The page and its file, once the content is made.
+int writePage(const reportpage::Content &content, const QString &output, Format format, int status,
+              QTextStream &err)
+{
+    const QByteArray page = format == Format::Pdf ? reportpage::pdf(content) : reportpage::png(content);
+    if (page.isEmpty()) {
+        cli::report(tr("%1 not written: the page could not be drawn").arg(QDir::toNativeSeparators(output)), err);
+        return ExitFileError;
+    }
+    QString reason;
+    if (!checkedwriter::writeFile(output, page, &reason)) {
+        cli::report(tr("%1 not written: %2").arg(QDir::toNativeSeparators(output), reason), err);
+        return ExitFileError;
+    }
+    return status;
+}
+
+/// The page of a fault located from both ends of a cable.
+int reportTwoEnds(const cli::Invocation &call, const QString &fileA, const QString &output, Format format,
+                  QTextStream &err)
+{
+    for (const QString &alone : {QStringLiteral("cursors"), QStringLiteral("vp"), QStringLiteral("cable"),
+                                 QStringLiteral("vp-error"), referenceOption}) {
+        if (call.isSet(alone))
+            return call.usageError(tr("--%1 does not go with --two-ends").arg(alone));
+    }
+    cableends::Request request;
+    if (const auto stop = cableends::readRequest(call, &request))
+        return *stop;
+    cableends::Ends ends;
+    if (!cableends::read(fileA, call.value(twoEndsOption), request, &ends, err)) {
+        cli::report(tr("%1 not written: a trace cannot be read").arg(QDir::toNativeSeparators(output)), err);
+        return ExitFileError;
+    }
+    const cableends::Findings findings = cableends::findings(ends);
+    if (findings.status != ExitSuccess) {
+        for (const QString &message : findings.messages)
+            cli::report(message, err);
+        cli::report(tr("%1 not written").arg(QDir::toNativeSeparators(output)), err);
+        return findings.status;
+    }
+    reportpage::Content content;
+    content.title = call.isSet(titleOption) ? call.value(titleOption) : jvdfile::oneLine(ends.a.title);
+    if (content.title.isEmpty())
+        content.title = QFileInfo(ends.a.path).fileName();
+    QVector<QColor> colours;
+    for (const cli::Waveform *waveform : {&ends.a, &ends.b}) {
+        const QColor colour(tracecolors::next(colours));
+        colours.append(colour);
+        content.traces.append({QFileInfo(waveform->path).fileName(), waveform->record.samples, colour});
+    }
+    content.twoEnds = ends.location;
+    content.date = QDate::currentDate();
+    return writePage(content, output, format, ExitSuccess, err);
+}
+
+} // namespace
+
 int cmdReport(const QStringList &arguments, QTextStream &out, QTextStream &err)
 {
-    const cli::Invocation call(reportHelp(), arguments, out, err);
+    const cli::Invocation call(reportHelp(), cableends::joinLengthUnit(arguments), out, err);
     if (const auto stop = call.stop())
         return *stop;
 
@@ -94,6 +168,13 @@ int cmdReport(const QStringList &arguments, QTextStream &out, QTextStream &err)
         format = Format::Png;
     else
         return call.usageError(tr("the output file must end in .pdf or .png: %1").arg(output));
+    if (call.isSet(twoEndsOption)) {
+        if (files.size() != 1)
+            return call.usageError(tr("give one waveform file, A, with --two-ends B"));
+        return reportTwoEnds(call, files.first(), output, format, err);
+    }
+    if (cableends::anyGiven(call))
+        return call.usageError(tr("--length, --at-a and --at-b go with --two-ends"));
     double cursor1 = 0.0;
     double cursor2 = 0.0;
     QString reason;
@@ -167,14 +248,5 @@ int cmdReport(const QStringList &arguments, QTextStream &out, QTextStream &err)
     content.vpError = given.vpError;
     content.date = QDate::currentDate();
 
-    const QByteArray page = format == Format::Pdf ? reportpage::pdf(content) : reportpage::png(content);
-    if (page.isEmpty()) {
-        cli::report(tr("%1 not written: the page could not be drawn").arg(QDir::toNativeSeparators(output)), err);
-        return ExitFileError;
-    }
-    if (!checkedwriter::writeFile(output, page, &reason)) {
-        cli::report(tr("%1 not written: %2").arg(QDir::toNativeSeparators(output), reason), err);
-        return ExitFileError;
-    }
-    return status;
+    return writePage(content, output, format, status, err);
 }

@@ -22,15 +22,12 @@ const QString saveOption = QStringLiteral("save");
 /// How far the Vp may be off from where the cursors stand alone: each is
 /// within half a sample of the true point, so their distance is good to one
 /// sample step, and the Vp that makes that distance the length is good to
-/// the same share of itself. Rounded up to four decimals, so the saved
-/// figure never claims more than it knows.
+/// the same share of itself.
 double cursorVpError(double gap, double vp)
 {
     const double part = measurement::distanceError(measurement::metresFactor, gap, vp, 0.0)
                         / measurement::distance(measurement::metresFactor, gap, vp);
-    // The small allowance keeps a figure of exactly four decimals from
-    // rounding up past itself through its binary form.
-    return std::ceil(vp * part * 1e4 - 1e-6) / 1e4;
+    return cablestore::keptVpError(vp * part);
 }
 
 } // namespace

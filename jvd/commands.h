@@ -12,7 +12,7 @@ enum JvdExit {
     ExitSuccess = 0,
     ExitFileError = 1,   ///< a file could not be read or written, or holds no usable waveform
     ExitUsage = 2,       ///< a wrong option or value, or a cable name that is not saved
-    ExitChanged = 3      ///< compare: the cable has changed since its baseline
+    ExitChanged = 3      ///< compare: the cable has changed since its baseline; locate: the two ends disagree
 };
 
 // Each command takes its own words, starting with the command name, e.g.
@@ -26,6 +26,7 @@ int cmdReport(const QStringList &arguments, QTextStream &out, QTextStream &err);
 int cmdFetch(const QStringList &arguments, QTextStream &out, QTextStream &err);
 int cmdCompare(const QStringList &arguments, QTextStream &out, QTextStream &err);
 int cmdIndex(const QStringList &arguments, QTextStream &out, QTextStream &err);
+int cmdLocate(const QStringList &arguments, QTextStream &out, QTextStream &err);
 
 // Each command's usage line, help and options, as its parser and --help use them.
 cli::CommandHelp infoHelp();
@@ -37,5 +38,6 @@ cli::CommandHelp reportHelp();
 cli::CommandHelp fetchHelp();
 cli::CommandHelp compareHelp();
 cli::CommandHelp indexHelp();
+cli::CommandHelp locateHelp();
 
 #endif

@@ -28,6 +28,8 @@ QVector<Command> &table()
          nullptr, nullptr, Needs::Instrument},
         {"index", QT_TRANSLATE_NOOP("jvd", "one HTML page of every waveform in a folder, for any browser"),
          cmdIndex, indexHelp, Needs::Core},
+        {"locate", QT_TRANSLATE_NOOP("jvd", "a fault from both ends of a cable of known length, and its true Vp"),
+         cmdLocate, locateHelp, Needs::Core},
     };
     return commands;
 }

@@ -54,7 +54,9 @@ QFont font(double points, bool bold = false)
     return f;
 }
 
-void addCursorLine(QCustomPlot &plot, double x, const QString &label)
+/// A vertical line at x with its label beside it at the top, on the line's
+/// right or, with `labelLeft`, on its left.
+void addCursorLine(QCustomPlot &plot, double x, const QString &label, bool labelLeft = false)
 {
     // Above the traces, so a trace never hides the line it is measured by.
     if (!plot.layer(QStringLiteral("cursors")))
@@ -70,24 +72,45 @@ void addCursorLine(QCustomPlot &plot, double x, const QString &label)
     text->position->setTypeX(QCPItemPosition::ptPlotCoords);
     text->position->setTypeY(QCPItemPosition::ptAxisRectRatio);
     text->position->setCoords(x, 0.0);
-    text->setPositionAlignment(Qt::AlignLeft | Qt::AlignTop);
+    text->setPositionAlignment((labelLeft ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop);
     text->setPadding(QMargins(4, 2, 4, 2));
     text->setFont(font(9, true));
     text->setColor(cursorColor.darker(130));
     text->setText(label);
 }
 
-/// The plot of the traces and cursors, fitted to the traces like the window's
-/// standard view fits them.
-void setUpPlot(QCustomPlot &plot, const Content &content)
+/// The page's plot as every report has it: white, its axes' fonts, a legend
+/// in the top right corner.
+void styleAxes(QCustomPlot &plot, const QString &xLabel)
 {
     plot.setBackground(Qt::white);
-    plot.xAxis->setLabel(tr("sample"));
+    plot.xAxis->setLabel(xLabel);
     plot.yAxis->setLabel(tr("amplitude"));
     for (QCPAxis *axis : {plot.xAxis, plot.yAxis, plot.xAxis2}) {
         axis->setLabelFont(font(10));
         axis->setTickLabelFont(font(9));
     }
+    plot.legend->setVisible(true);
+    plot.legend->setFont(font(9));
+    plot.axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignRight | Qt::AlignTop);
+}
+
+/// The y range that holds every trace, with some room above and below.
+void fitHeight(QCustomPlot &plot, double lowest, double highest)
+{
+    if (lowest > highest) {
+        lowest = 0;
+        highest = 60000;
+    }
+    const double headroom = std::max((highest - lowest) * 0.05, 500.0);
+    plot.yAxis->setRange(lowest - headroom, highest + headroom);
+}
+
+/// The plot of the traces and cursors, fitted to the traces like the window's
+/// standard view fits them.
+void setUpPlot(QCustomPlot &plot, const Content &content)
+{
+    styleAxes(plot, tr("sample"));
 
     int length = 0;
     double lowest = 65535;
@@ -122,12 +145,7 @@ void setUpPlot(QCustomPlot &plot, const Content &content)
         }
     }
     plot.xAxis->setRange(0, std::max(length - 1, 1));
-    if (lowest > highest) {
-        lowest = 0;
-        highest = 60000;
-    }
-    const double headroom = std::max((highest - lowest) * 0.05, 500.0);
-    plot.yAxis->setRange(lowest - headroom, highest + headroom);
+    fitHeight(plot, lowest, highest);
 
     // The top axis reads distance from cursor 1 at the report's Vp.
     const double metresPerSample = measurement::distance(
@@ -143,10 +161,53 @@ void setUpPlot(QCustomPlot &plot, const Content &content)
 
     addCursorLine(plot, content.cursor1, tr("1"));
     addCursorLine(plot, content.cursor2, tr("2"));
+}
 
-    plot.legend->setVisible(true);
-    plot.legend->setFont(font(9));
-    plot.axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignRight | Qt::AlignTop);
+/// The two traces of a cable along the cable itself: the one from end A as
+/// it is, the one from end B from the far end back, both at the Vp the two
+/// imply, so the fault's reflections meet where the fault is.
+void setUpTwoEndsPlot(QCustomPlot &plot, const Content &content)
+{
+    const twoends::Location &location = *content.twoEnds;
+    styleAxes(plot, tr("distance from end A (m), at Vp %1 from both ends").arg(QString::number(location.vp, 'f', 4)));
+    const double step = measurement::distance(measurement::metresFactor, measurement::cursorDistance(0.0, 1.0),
+                                              location.vp);
+    double lowest = 65535;
+    double highest = 0;
+    const twoends::Side *sides[] = {&location.a, &location.b};
+    for (int end = 0; end < 2 && end < content.traces.size(); ++end) {
+        const Trace &trace = content.traces[end];
+        QVector<double> along(trace.samples.size());
+        for (int k = 0; k < trace.samples.size(); ++k) {
+            const double fromLaunch = (k - sides[end]->launch) * step;
+            along[k] = end == 0 ? fromLaunch : location.lengthMetres - fromLaunch;
+        }
+        // A curve, drawn in the order of its samples: B's runs backwards along the axis.
+        auto *curve = new QCPCurve(plot.xAxis, plot.yAxis);
+        curve->setName(end == 0 ? tr("%1, from end A").arg(trace.name) : tr("%1, from end B").arg(trace.name));
+        curve->setPen(QPen(trace.color, traceWidth));
+        curve->setAntialiased(true);
+        curve->setData(sampleNumbers(trace.samples.size()), along,
+                       QVector<double>(trace.samples.begin(), trace.samples.end()));
+        if (!trace.samples.isEmpty()) {
+            const auto [low, high] = std::minmax_element(trace.samples.begin(), trace.samples.end());
+            lowest = std::min(lowest, double(*low));
+            highest = std::max(highest, double(*high));
+        }
+    }
+    const double room = 0.05 * location.lengthMetres;
+    plot.xAxis->setRange(-room, location.lengthMetres + room);
+    fitHeight(plot, lowest, highest);
+    const twoends::Shown shown = twoends::shown(location);
+    addCursorLine(plot, 0.0, tr("A"));
+    addCursorLine(plot, location.lengthMetres, tr("B"), true);
+    // The label reads towards the middle of the cable, so it stays on the page.
+    addCursorLine(plot, location.fromA,
+                  tr("fault: %1 m (%2 ft) from A, %3 m (%4 ft) from B")
+                      .arg(shown.fromA.metres, shown.fromA.feet, shown.fromB.metres, shown.fromB.feet),
+                  location.fromA > location.lengthMetres / 2);
+    // The traces' launch pulses stand at the top of both ends.
+    plot.axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignRight | Qt::AlignBottom);
 }
 
 /// The difference of the first trace and the aligned baseline, in a smaller
@@ -289,6 +350,18 @@ QSizeF pageSize()
 
 QVector<QPair<QString, QString>> readouts(const Content &content)
 {
+    if (content.twoEnds) {
+        const twoends::Shown shown = twoends::shown(*content.twoEnds);
+        return {
+            {tr("From A"), tr("%1 m \u00b1 %2 m").arg(shown.fromA.metres, shown.error.metres)},
+            {tr("From B"), tr("%1 m \u00b1 %2 m").arg(shown.fromB.metres, shown.error.metres)},
+            {tr("Length"), tr("%1 m").arg(shown.length.metres)},
+            {tr("Vp of both ends"), tr("%1 \u00b1 %2")
+                                        .arg(QString::number(content.twoEnds->vp, 'f', 4),
+                                             QString::number(content.twoEnds->vpError, 'f', 4))},
+            {tr("Date"), content.date.toString(Qt::ISODate)},
+        };
+    }
     const double gapSamples = measurement::cursorDistance(content.cursor1, content.cursor2);
     const measurement::DistanceWithError distance =
         measurement::distanceWithError(gapSamples, content.vp, content.vpError);
@@ -340,7 +413,10 @@ void paint(QCPPainter &painter, const Content &content)
                           readoutTop - gap - (titleBox.bottom() + gap));
 
     QCustomPlot plot;
-    setUpPlot(plot, content);
+    if (content.twoEnds)
+        setUpTwoEndsPlot(plot, content);
+    else
+        setUpPlot(plot, content);
     if (content.reference && !content.traces.isEmpty())
         addDifferencePlot(plot, content);
     painter.save();

@@ -2,6 +2,7 @@
 #define REPORTPAGE_H
 
 #include "comparison.h"
+#include "twoends.h"
 
 #include <QByteArray>
 #include <QColor>
@@ -51,6 +52,12 @@ struct Content
     /// the baseline in a smaller plot under the traces; the comparison's
     /// table under the readouts.
     std::optional<Reference> reference;
+    /// When set: a fault located from both ends, the first trace taken at
+    /// end A and the second at end B. Both are drawn along the cable, the
+    /// second from the far end, on an axis of metres from end A at the Vp
+    /// the two imply; the fault is marked where both put it, and the readouts
+    /// are the two-ended ones. The cursors, Vp and fault type are not used.
+    std::optional<twoends::Location> twoEnds;
 };
 
 /// The page's size in pixels of 96 to the inch: A4 landscape.
@@ -59,7 +66,10 @@ QSizeF pageSize();
 /// The readouts under the plot, each a label and its value:
 /// {"Distance", "133.9 m ± 3.7 m / 439.4 ft ± 12.2 ft"}, {"Vp", "0.62"} (or
 /// "0.62 ± 0.01" with a Vp error), {"Fault type", "Short"},
-/// {"Cursors", "samples 8 and 44"}, {"Date", "2026-12-16"}.
+/// {"Cursors", "samples 8 and 44"}, {"Date", "2026-12-16"}. From both ends:
+/// {"From A", "135.0 m ± 2.3 m"}, {"From B", "175.0 m ± 2.3 m"},
+/// {"Length", "310.0 m"}, {"Vp of both ends", "0.6513 ± 0.0111"},
+/// {"Date", ...}; the plot's mark of the fault gives feet as well.
 QVector<QPair<QString, QString>> readouts(const Content &content);
 
 /// The comparison's table under the readouts: a heading line, a row for

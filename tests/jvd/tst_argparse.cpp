@@ -64,8 +64,8 @@ private slots:
     void vp();
     void vpError_data();
     void vpError();
-    void tolerance_data();
-    void tolerance();
+    void wholeSamples_data();
+    void wholeSamples();
     void helpFromTable();
     void optionGivenTwice_data();
     void optionGivenTwice();
@@ -290,7 +290,7 @@ void tst_ArgParse::vpError()
     }
 }
 
-void tst_ArgParse::tolerance_data()
+void tst_ArgParse::wholeSamples_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("accepted");
@@ -308,20 +308,31 @@ void tst_ArgParse::tolerance_data()
     QTest::newRow("empty") << "" << false << 0;
 }
 
-void tst_ArgParse::tolerance()
+// A tolerance and a sample named for a fault are both whole numbers of
+// samples from 0 to the last; each says which it is when refused.
+void tst_ArgParse::wholeSamples()
 {
     QFETCH(QString, text);
     QFETCH(bool, accepted);
     QFETCH(int, value);
-    int samples = -1;
-    QString error;
-    QCOMPARE(parseTolerance(text, 507, &samples, &error), accepted);
-    if (accepted) {
-        QCOMPARE(samples, value);
-        QCOMPARE(error, QString());
-    } else {
-        QCOMPARE(samples, -1);
-        QVERIFY2(error.contains(QLatin1String("from 0 to 507")) && error.contains(text), qPrintable(error));
+    const struct
+    {
+        bool (*parse)(const QString &, int, int *, QString *);
+        const char *what;
+    } parsers[] = {{parseTolerance, "the tolerance must be"}, {parseSample, "a sample must be"}};
+    for (const auto &parser : parsers) {
+        int samples = -1;
+        QString error;
+        QCOMPARE(parser.parse(text, 507, &samples, &error), accepted);
+        if (accepted) {
+            QCOMPARE(samples, value);
+            QCOMPARE(error, QString());
+        } else {
+            QCOMPARE(samples, -1);
+            QVERIFY2(error.startsWith(QLatin1String(parser.what)) && error.contains(QLatin1String("from 0 to 507"))
+                         && error.contains(text),
+                     qPrintable(error));
+        }
     }
 }
 

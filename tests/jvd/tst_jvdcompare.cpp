@@ -422,7 +422,7 @@ void tst_JvdCompare::help()
     QCOMPARE(all.code, 0);
     QVERIFY2(all.out.contains(QStringLiteral("\n  compare      what changed on a cable since a baseline trace")),
              qPrintable(all.out));
-    QVERIFY2(all.out.contains(QStringLiteral("fetch and compare have codes of their own")), qPrintable(all.out));
+    QVERIFY2(all.out.contains(QStringLiteral("fetch, compare and locate have codes of their own")), qPrintable(all.out));
     const jvdtest::Result one =
         jvdtest::runProgram(QStringLiteral(JVD_BINARY), {QStringLiteral("compare"), QStringLiteral("--help")});
     QCOMPARE(one.code, 0);

@@ -230,4 +230,50 @@ Scene realisticScene(uint64_t seed)
     return scene;
 }
 
+TwoEndedCable twoEndedCable(uint64_t seed)
+{
+    Rng rng(mixSeed(seed, 0x2E4D5));
+    TwoEndedCable cable;
+    const double vp = between(rng, 0.55, 0.75);
+    const double step = 6.0 * vp;
+    const int span = rng.range(60, 470);
+    int delay = 0;
+    do {
+        delay = rng.range(kFirstDelay, span - kFirstDelay);
+        // Where an echo of the fault falls, from either end, the far end must not.
+    } while (std::abs(2 * delay - span) < kEchoClear || std::abs(2 * (span - delay) - span) < kEchoClear);
+    cable.lengthMetres = (span + between(rng, -0.4, 0.4)) * step;
+    cable.faultMetres = (delay + between(rng, -0.4, 0.4)) * step;
+    const double kind = rng.uniform();
+    const double sign = randomSign(rng);
+
+    Scene *ends[] = {&cable.fromA, &cable.fromB};
+    for (int e = 0; e < 2; ++e) {
+        Scene &scene = *ends[e];
+        scene.seed = mixSeed(seed, 0xA0 + static_cast<uint64_t>(e));
+        scene.vp = vp;
+        scene.noise = logBetween(rng, 40.0, 250.0);
+        scene.launchScale = between(rng, 0.8, 1.0);
+        scene.baseline = between(rng, 28000.0, 32000.0);
+        scene.wander = between(rng, 100.0, 400.0);
+        scene.wanderPeriod = between(rng, 250.0, 1000.0);
+        scene.wanderPhase = between(rng, 0.0, 2.0 * kPi);
+        scene.sourceGamma = randomSign(rng) * between(rng, 0.1, 0.4);
+    }
+    if (kind < 0.7) {
+        cable.gamma = sign * 0.9;
+    } else {
+        // Partial: as tall as asked from the end that sees it further away.
+        const double sigmas = logBetween(rng, 8.0, 40.0);
+        const double further = std::max(cable.faultMetres, cable.lengthMetres - cable.faultMetres);
+        const double noisier = std::max(cable.fromA.noise, cable.fromB.noise);
+        Scene probe = cable.fromA;
+        probe.noise = noisier;
+        cable.gamma = sign * std::min(0.9, gammaStanding(probe, further, sigmas));
+    }
+    cable.fromA.discontinuities = {{cable.faultMetres, cable.gamma}, {cable.lengthMetres, 1.0}};
+    cable.fromB.discontinuities = {{cable.lengthMetres - cable.faultMetres, cable.gamma}, {cable.lengthMetres, 1.0}};
+    return cable;
+}
+
 } // namespace traceshape

@@ -115,4 +115,21 @@ Trace render(const Scene &scene);
 // spikes of 4 to 8 noise deviations.
 Scene realisticScene(uint64_t seed);
 
+// A cable with one fault, seen from both of its ends.
+struct TwoEndedCable {
+    double lengthMetres = 0.0;
+    double faultMetres = 0.0; // from end A; length − faultMetres from end B
+    double gamma = 0.0;       // the fault's reflection coefficient, the same from both ends
+    Scene fromA;              // the instrument at end A, end B left open
+    Scene fromB;              // the instrument at end B, end A left open
+};
+
+// A seeded such cable: Vp 0.55 to 0.75, 60 to 470 samples long so that
+// each end's record holds the whole of it, the fault at least 14 samples
+// from either end (close to either end included) and clear of where its
+// echo falls; an open, a short, or a partial fault of 8 to 40 noise
+// deviations, behind which the far end shows too. Noise, wander, launch and
+// the instrument end's echo as in realisticScene, drawn for each end.
+TwoEndedCable twoEndedCable(uint64_t seed);
+
 } // namespace traceshape

@@ -1,0 +1,63 @@
+#ifndef JVD_CABLEENDS_H
+#define JVD_CABLEENDS_H
+
+#include "cli.h"
+#include "twoends.h"
+
+#include <optional>
+
+class QTextStream;
+
+/// The two traces of one cable, taken from its two ends, read and the fault
+/// located from both: what `jvd locate` and `jvd report --two-ends` share.
+namespace cableends {
+
+struct Ends
+{
+    cli::Waveform a;
+    cli::Waveform b;
+    twoends::Location location;
+};
+
+/// --length L, the cable's length.
+cli::Option lengthOption();
+/// --at-a N (end 0) or --at-b N (end 1): the reflection taken as the fault.
+cli::Option atOption(int end);
+
+/// The command's words with the length's unit joined to its number
+/// ("--length 850 m" reaches the program as three words).
+QStringList joinLengthUnit(const QStringList &arguments);
+
+/// What the options ask: the length and the samples named for the fault.
+struct Request
+{
+    double metres = 0.0;
+    std::optional<int> atA;
+    std::optional<int> atB;
+};
+
+/// Reads --length (which must be given) and --at-a, --at-b. Returns the
+/// exit code when a value is missing or wrong.
+std::optional<int> readRequest(const cli::Invocation &call, Request *request);
+
+/// Whether the command's words name any of the options above.
+bool anyGiven(const cli::Invocation &call);
+
+/// Reads both files and locates the fault as asked. False when a file
+/// cannot be read; every such file is named on err.
+bool read(const QString &fileA, const QString &fileB, const Request &request, Ends *ends, QTextStream &err);
+
+/// Why the two ends do not give one fault, and what that makes the exit code.
+struct Findings
+{
+    QStringList messages;   ///< one line each, none when the ends agree
+    /// Success when they agree, a file error for a trace without a launch
+    /// pulse, a usage error for a sample named where no reflection starts,
+    /// ExitChanged when the ends disagree.
+    int status = 0;
+};
+Findings findings(const Ends &ends);
+
+} // namespace cableends
+
+#endif

@@ -1,0 +1,205 @@
+#include "cablestore.h"
+#include "cableends.h"
+#include "cli.h"
+#include "commands.h"
+#include "measurement.h"
+#include "words.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTextStream>
+
+using jvd::tr;
+
+namespace {
+
+const QString jsonOption = QStringLiteral("json");
+const QString saveOption = QStringLiteral("save");
+
+} // namespace
+
+cli::CommandHelp locateHelp()
+{
+    return {QStringLiteral("jvd locate A B --length L [--at-a N] [--at-b N] [--json] [--save NAME]"),
+            tr("Locates a fault from both ends of a cable of known length L: A and B are traces\n"
+               "of the cable taken at its two ends. The fault's reflection stands gA samples\n"
+               "past the launch pulse on A and gB on B, so it lies L x gA / (gA + gB) from end\n"
+               "A whatever the Vp, and the two traces give the cable's own Vp. By default the\n"
+               "fault is, on each trace, the first reflection past the launch pulse that is\n"
+               "not an echo.\n"
+               "\n"
+               "Prints each trace's launch pulse and fault, the length, the fault's distance\n"
+               "from each end in metres and feet (the two add up to the length) with their\n"
+               "worst-case error, which comes from the onsets' sample steps alone, the Vp the\n"
+               "two traces imply with its error beside the Vp stored in each file, and the\n"
+               "single-ended distance each file's own Vp would have given.\n"
+               "\n"
+               "The two ends disagree, and the command says why, when the implied Vp lies\n"
+               "outside 0.4 to 1, when the reflections have opposite polarity, when a trace\n"
+               "shows no reflection past its launch pulse, or when a trace shows the cable's\n"
+               "far end at a gap that does not fit the two faults' gaps.\n"),
+            {cableends::lengthOption(), cableends::atOption(0), cableends::atOption(1),
+             {{jsonOption}, QString(),
+              QT_TRANSLATE_NOOP("jvd", "one JSON object with the keys from_a_m, from_b_m, from_a_ft,\n"
+                                       "from_b_ft, error_m, error_ft, length_m, length_ft, vp,\n"
+                                       "vp_error, onset_a, onset_b, agree, problems, and a and b\n"
+                                       "(file, launch, onset, polarity, far_end, stored_vp and the\n"
+                                       "single-ended distance: single_ended_m, single_ended_error_m,\n"
+                                       "single_ended_ft, single_ended_error_ft)")},
+             {{saveOption}, QStringLiteral("NAME"),
+              QT_TRANSLATE_NOOP("jvd", "also save the implied Vp as the cable NAME (see jvd cables),\n"
+                                       "when the two ends agree")}},
+            tr("\n"
+               "Exit codes:\n"
+               "  0  the two ends agree\n"
+               "  1  a file could not be read, is not a waveform file or has no launch pulse,\n"
+               "     or the cable could not be saved\n"
+               "  2  a wrong option or value, or no reflection starts near a sample named\n"
+               "  3  the two ends disagree (why is said on standard error)\n")};
+}
+
+namespace {
+
+QString polarityName(reflections::Polarity polarity)
+{
+    return polarity == reflections::Polarity::Up ? QStringLiteral("up") : QStringLiteral("down");
+}
+
+QString vpText(double vp)
+{
+    return QString::number(vp, 'f', 4);
+}
+
+/// The distance the file's own Vp gives to the fault, with its error.
+measurement::DistanceWithError singleEnded(const twoends::Side &side, const cli::Waveform &waveform)
+{
+    return measurement::distanceWithError(measurement::cursorDistance(side.launch, side.fault),
+                                          cli::storedVp(waveform.record), 0.0);
+}
+
+void writeText(const cableends::Ends &ends, QTextStream &out)
+{
+    const twoends::Location &location = ends.location;
+    const auto line = [&out](const QString &label, const QString &value) {
+        out << (label + QLatin1Char(':')).leftJustified(14) << value << '\n';
+    };
+    for (const auto &[label, side, waveform] :
+         {std::make_tuple(tr("A"), &location.a, &ends.a), std::make_tuple(tr("B"), &location.b, &ends.b)}) {
+        line(label, tr("%1, launch at sample %2, fault at sample %3 (%4)")
+                        .arg(QDir::toNativeSeparators(waveform->path))
+                        .arg(side->launch)
+                        .arg(side->fault)
+                        .arg(polarityName(side->polarity)));
+    }
+    const twoends::Shown shown = twoends::shown(location);
+    line(tr("length"), QStringLiteral("%1 m, %2 ft").arg(shown.length.metres, shown.length.feet));
+    line(tr("from A"), QStringLiteral("%1 m \u00b1 %2 m, %3 ft \u00b1 %4 ft")
+                           .arg(shown.fromA.metres, shown.error.metres, shown.fromA.feet, shown.error.feet));
+    line(tr("from B"), QStringLiteral("%1 m \u00b1 %2 m, %3 ft \u00b1 %4 ft")
+                           .arg(shown.fromB.metres, shown.error.metres, shown.fromB.feet, shown.error.feet));
+    line(tr("vp"), tr("%1 \u00b1 %2 from the two ends; stored: A %3, B %4")
+                       .arg(vpText(location.vp), vpText(location.vpError))
+                       .arg(cli::storedVp(ends.a.record))
+                       .arg(cli::storedVp(ends.b.record)));
+    const measurement::DistanceWithError fromA = singleEnded(location.a, ends.a);
+    const measurement::DistanceWithError fromB = singleEnded(location.b, ends.b);
+    line(tr("single-ended"), tr("from A %1 at Vp %2, from B %3 at Vp %4")
+                                 .arg(fromA.metresText())
+                                 .arg(cli::storedVp(ends.a.record))
+                                 .arg(fromB.metresText())
+                                 .arg(cli::storedVp(ends.b.record)));
+}
+
+QJsonObject sideJson(const twoends::Side &side, const cli::Waveform &waveform)
+{
+    const measurement::DistanceWithError single = singleEnded(side, waveform);
+    return QJsonObject{
+        {QStringLiteral("file"), QDir::toNativeSeparators(waveform.path)},
+        {QStringLiteral("launch"), side.launch},
+        {QStringLiteral("onset"), side.fault},
+        {QStringLiteral("polarity"), polarityName(side.polarity)},
+        {QStringLiteral("far_end"), side.farEnd >= 0 ? QJsonValue(side.farEnd) : QJsonValue()},
+        {QStringLiteral("stored_vp"), cli::storedVp(waveform.record)},
+        {QStringLiteral("single_ended_m"), single.distance.metres.toDouble()},
+        {QStringLiteral("single_ended_error_m"), single.error.metres.toDouble()},
+        {QStringLiteral("single_ended_ft"), single.distance.feet.toDouble()},
+        {QStringLiteral("single_ended_error_ft"), single.error.feet.toDouble()},
+    };
+}
+
+QJsonObject toJson(const cableends::Ends &ends, const QStringList &problems)
+{
+    const twoends::Location &location = ends.location;
+    const twoends::Shown shown = twoends::shown(location);
+    return QJsonObject{
+        {QStringLiteral("a"), sideJson(location.a, ends.a)},
+        {QStringLiteral("b"), sideJson(location.b, ends.b)},
+        {QStringLiteral("length_m"), shown.length.metres.toDouble()},
+        {QStringLiteral("length_ft"), shown.length.feet.toDouble()},
+        {QStringLiteral("from_a_m"), shown.fromA.metres.toDouble()},
+        {QStringLiteral("from_b_m"), shown.fromB.metres.toDouble()},
+        {QStringLiteral("from_a_ft"), shown.fromA.feet.toDouble()},
+        {QStringLiteral("from_b_ft"), shown.fromB.feet.toDouble()},
+        {QStringLiteral("error_m"), shown.error.metres.toDouble()},
+        {QStringLiteral("error_ft"), shown.error.feet.toDouble()},
+        {QStringLiteral("vp"), vpText(location.vp).toDouble()},
+        {QStringLiteral("vp_error"), vpText(location.vpError).toDouble()},
+        {QStringLiteral("onset_a"), location.a.fault},
+        {QStringLiteral("onset_b"), location.b.fault},
+        {QStringLiteral("agree"), location.agree()},
+        {QStringLiteral("problems"), QJsonArray::fromStringList(problems)},
+    };
+}
+
+} // namespace
+
+int cmdLocate(const QStringList &arguments, QTextStream &out, QTextStream &err)
+{
+    const cli::Invocation call(locateHelp(), cableends::joinLengthUnit(arguments), out, err);
+    if (const auto stop = call.stop())
+        return *stop;
+    const QStringList files = call.operands();
+    if (files.size() != 2)
+        return call.usageError(tr("give two waveform files: the traces from end A and from end B"));
+    cableends::Request request;
+    if (const auto stop = cableends::readRequest(call, &request))
+        return *stop;
+    if (call.isSet(saveOption)) {
+        if (const QString problem = cablestore::nameProblem(call.value(saveOption)); !problem.isEmpty())
+            return call.usageError(problem);
+    }
+
+    cableends::Ends ends;
+    if (!cableends::read(files[0], files[1], request, &ends, err))
+        return ExitFileError;
+    const cableends::Findings findings = cableends::findings(ends);
+    for (const QString &message : findings.messages)
+        cli::report(message, err);
+    if (!ends.location.located())
+        return findings.status;
+    if (call.isSet(jsonOption))
+        out << QString::fromUtf8(QJsonDocument(toJson(ends, findings.messages)).toJson());
+    else
+        writeText(ends, out);
+    out.flush();
+    if (!call.isSet(saveOption))
+        return findings.status;
+    if (findings.status != ExitSuccess) {
+        cli::report(tr("cable '%1' not saved: the two ends disagree").arg(call.value(saveOption)), err);
+        return findings.status;
+    }
+
+    cablestore::Calibration calibration;
+    calibration.name = call.value(saveOption);
+    calibration.vp = vpText(ends.location.vp).toDouble();
+    calibration.vpError = cablestore::keptVpError(ends.location.vpError);
+    calibration.lengthMetres = request.metres;
+    for (const cli::Waveform *waveform : {&ends.a, &ends.b})
+        calibration.files << QDir::toNativeSeparators(QFileInfo(waveform->path).absoluteFilePath());
+    calibration.saved = QDateTime::currentDateTimeUtc();
+    return call.saveCable(calibration);
+}
