@@ -357,7 +357,10 @@ Found eventsOf(const QVector<Pulse> &pulses, const QVector<double> &residual, do
         for (int k = 0; k < n; ++k)
             z[k] = pulse.sign * residual[k];
         const int first = std::max(0, previousPeak);
-        const double lowest = *std::min_element(z.begin() + first, z.begin() + pulse.peak + 1);
+        // With no sample before its extreme to rise from (the extreme is the
+        // record's first sample), a pulse rose from the baseline.
+        const double lowest =
+            pulse.peak > first ? *std::min_element(z.begin() + first, z.begin() + pulse.peak + 1) : 0.0;
         const double foot = std::max(0.0, lowest);
 
         Event event;
