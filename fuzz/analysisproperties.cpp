@@ -49,8 +49,12 @@ QString eventsFailure(const QVector<Event> &events, const QVector<quint16> &trac
         return QStringLiteral("%1: a flat trace has %2 events").arg(which).arg(events.size());
     const Event &launch = events.first();
     if (launch.polarity != reflections::Polarity::Up || launch.size != 1.0 || launch.echoOf != -1)
-        return QStringLiteral("%1: the launch pulse at %2 is not upward, of size 1 and its own")
-            .arg(which).arg(launch.sample);
+        return QStringLiteral("%1: the launch pulse at %2 goes %3 with the size %4 and echoes %5, "
+                              "not up with the size 1 on its own")
+            .arg(which).arg(launch.sample)
+            .arg(launch.polarity == reflections::Polarity::Up ? QStringLiteral("up") : QStringLiteral("down"),
+                 plain(launch.size))
+            .arg(launch.echoOf);
     for (int i = 0; i < events.size(); ++i) {
         const Event &e = events.at(i);
         if (e.sample < 0 || e.sample > e.peakSample || e.peakSample >= n)
