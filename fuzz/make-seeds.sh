@@ -1,6 +1,8 @@
 #!/bin/sh
-# Writes the seed corpora under fuzz/corpus/ from a sample waveform file.
-# The seeds are committed; run this again only to remake them.
+# Writes the seed corpora under fuzz/corpus/ from the sample waveform files
+# and from traces the trace shapes draw (built with clang in build-fuzz/, as
+# fuzz/run.sh builds the targets). The seeds are committed; run this again
+# only to remake them.
 set -eu
 cd "$(dirname "$0")/.."
 sample=samples/short-135m.jvd

@@ -8,8 +8,10 @@
 #include "indexpage.h"
 #include "measurement.h"
 
+#include <QHash>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -21,7 +23,7 @@ namespace fuzzproperties {
 namespace {
 
 // ---------------------------------------------------------------------------
-// The page's tokens, read as a browser's tokenizer reads them: text, tags
+// The page's tokens, read much as a browser's tokenizer reads them: text, tags
 // with their attributes, the raw text of script and style, the escapable raw
 // text of title and textarea, comments and the doctype.
 

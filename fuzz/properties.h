@@ -35,11 +35,12 @@ QString checkArguments(const QByteArray &input);
 /// events, the own reflections and their distances.
 QString checkReflections(const QByteArray &input);
 
-/// The comparison of a baseline trace with a current one: a tolerance byte
-/// (even: the default), a stored Vp, a Vp error, a shift (signed), the
-/// baseline's 508 samples, then the current trace is the baseline moved by
-/// the shift with the samples the rest names (a position and a value, two
-/// bytes each) set. Without any, a trace is compared with itself.
+/// The comparison of a baseline trace with a current one, and their rows:
+/// a tolerance byte (even: the default; odd: half of it, rounded down), a
+/// stored Vp, a Vp error, a shift (signed), the baseline's 508 samples; the
+/// current trace is the baseline moved by the shift, with the samples the
+/// rest of the input names (a position and a value, two bytes each) set.
+/// Without shift and samples, a trace is compared with itself.
 QString checkComparison(const QByteArray &input);
 
 /// The archive page of a folder built from texts, a trace and flags taken
