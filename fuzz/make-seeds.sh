@@ -17,6 +17,14 @@ bytes() { LC_ALL=C awk 'BEGIN { for (i = 1; i < ARGC; ++i) printf "%c", ARGV[i] 
 words() { for w in "$@"; do bytes $((w / 256)) $((w % 256)); done; }
 # The record's numbers from line $2 to line $3 of a waveform file, a byte each.
 record_bytes() { sed -n "$2,$3p" "$1" | LC_ALL=C awk '{ printf "%c", $1 + 0 }'; }
+# Changed samples for the comparison that move the samples $2 to $3 of a
+# waveform file on by $4: each a position and a value, two bytes each.
+moved() {
+    sed -n '8,1023p' "$1" | LC_ALL=C awk -v from="$2" -v to="$3" -v by="$4" '
+        NR % 2 == 1 { high = $1; next }
+        { k = NR / 2 - 1; at = k + by
+          if (k >= from && k <= to) printf "%c%c%c%c", int(at / 256), at % 256, high + 0, $1 + 0 }'
+}
 
 # The record text of a real waveform: its 1024 numbers and a few of those
 # the instrument sends after them.
@@ -84,11 +92,14 @@ done
 # The comparison: a tolerance (even: the default; odd: half of it), a stored
 # Vp, a Vp error, a shift, the baseline's samples, then changed samples (a
 # position and a value). A trace with itself; moved along by 3 samples; with
-# a new dip at sample 300; with its reflection taken away; an echo scene and a
-# weak reflection against themselves with a sample changed.
+# its reflection moved on by 8 samples; with a new dip at sample 300; with its
+# reflection taken away; an echo scene and a weak reflection against
+# themselves with a sample changed.
 { bytes 0; words 670; bytes 0 0; cat "$traces/open-420m"; } > "$out/comparison/self-open"
 { bytes 0; words 690; bytes 0 0; cat "$traces/resistive-880m"; } > "$out/comparison/self-resistive"
 { bytes 5; words 670; bytes 10 3; cat "$traces/open-420m"; } > "$out/comparison/shifted"
+{ bytes 0; words 670; bytes 0 0; cat "$traces/open-420m"; moved samples/open-420m.jvd 100 140 8; } \
+    > "$out/comparison/moved"
 { bytes 9; words 670; bytes 0 0; cat "$traces/open-420m"
   words 300 27000 301 22000 302 21000 303 24000 304 27500; } > "$out/comparison/new-dip"
 { bytes 0; words 620; bytes 0 0; cat "$traces/short-135m"
