@@ -1,4 +1,4 @@
-// One libFuzzer entry point; JORVEL_FUZZ_TARGET names the decoder it drives.
+// One libFuzzer entry point; JORVEL_FUZZ_TARGET names the check it drives.
 #include "properties.h"
 
 #include <cstdint>

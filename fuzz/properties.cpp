@@ -443,7 +443,8 @@ QString checkArguments(const QByteArray &input)
 QStringList targetNames()
 {
     return {QStringLiteral("recordtext"), QStringLiteral("reply"), QStringLiteral("jvdfile"),
-            QStringLiteral("arguments")};
+            QStringLiteral("arguments"), QStringLiteral("reflections"), QStringLiteral("comparison"),
+            QStringLiteral("indexpage")};
 }
 
 Check checkFor(const QString &target)
@@ -456,6 +457,12 @@ Check checkFor(const QString &target)
         return checkJvdFile;
     if (target == QLatin1String("arguments"))
         return checkArguments;
+    if (target == QLatin1String("reflections"))
+        return checkReflections;
+    if (target == QLatin1String("comparison"))
+        return checkComparison;
+    if (target == QLatin1String("indexpage"))
+        return checkIndexPage;
     return nullptr;
 }
 

@@ -357,8 +357,16 @@ Found eventsOf(const QVector<Pulse> &pulses, const QVector<double> &residual, do
         for (int k = 0; k < n; ++k)
             z[k] = pulse.sign * residual[k];
         const int first = std::max(0, previousPeak);
-        const double lowest = *std::min_element(z.begin() + first, z.begin() + pulse.peak + 1);
+        // With no sample before its extreme to rise from (the extreme is the
+        // record's first sample), a pulse rose from the baseline.
+        const double lowest =
+            pulse.peak > first ? *std::min_element(z.begin() + first, z.begin() + pulse.peak + 1) : 0.0;
         const double foot = std::max(0.0, lowest);
+        // A crest no higher than where it rises from since the pulse before
+        // it, as on a flat clipped top, is part of that pulse: no edge of its
+        // own to start from.
+        if (!(z[pulse.peak] > foot))
+            continue;
 
         Event event;
         event.peakSample = pulse.peak;

@@ -93,6 +93,8 @@ void tst_FuzzRegressions::keptRead_data()
     QTest::addColumn<QString>("name");
     // Inputs that once broke a property; each must stay in the input table.
     QTest::newRow("NUL in a file's title") << "jvdfile" << "nul-in-title";
+    QTest::newRow("launch pulse at the first sample") << "reflections" << "pulse-at-first-sample";
+    QTest::newRow("crest on a flat top after a pulse") << "reflections" << "flat-top-after-a-pulse";
 }
 
 void tst_FuzzRegressions::keptRead()
