@@ -187,6 +187,19 @@ std::vector<int> clearDelays(Rng &rng, int count, int end, int last)
     return delays;
 }
 
+/// What an acquisition in the field adds to the cable: noise, wander, a
+/// weakened launch and the instrument end's echo.
+void drawConditions(Rng &rng, Scene &scene)
+{
+    scene.noise = logBetween(rng, 40.0, 250.0);
+    scene.launchScale = between(rng, 0.8, 1.0);
+    scene.baseline = between(rng, 28000.0, 32000.0);
+    scene.wander = between(rng, 100.0, 400.0);
+    scene.wanderPeriod = between(rng, 250.0, 1000.0);
+    scene.wanderPhase = between(rng, 0.0, 2.0 * kPi);
+    scene.sourceGamma = randomSign(rng) * between(rng, 0.1, 0.4);
+}
+
 } // namespace
 
 Scene realisticScene(uint64_t seed)
@@ -195,13 +208,7 @@ Scene realisticScene(uint64_t seed)
     Scene scene;
     scene.seed = mixSeed(seed, 0x7015E);
     scene.vp = between(rng, 0.55, 0.75);
-    scene.noise = logBetween(rng, 40.0, 250.0);
-    scene.launchScale = between(rng, 0.8, 1.0);
-    scene.baseline = between(rng, 28000.0, 32000.0);
-    scene.wander = between(rng, 100.0, 400.0);
-    scene.wanderPeriod = between(rng, 250.0, 1000.0);
-    scene.wanderPhase = between(rng, 0.0, 2.0 * kPi);
-    scene.sourceGamma = randomSign(rng) * between(rng, 0.1, 0.4);
+    drawConditions(rng, scene);
 
     const double step = 6.0 * scene.vp;
     const int last = scene.samples - 1 - kLaunchSample;
@@ -252,13 +259,7 @@ TwoEndedCable twoEndedCable(uint64_t seed)
         Scene &scene = *ends[e];
         scene.seed = mixSeed(seed, 0xA0 + static_cast<uint64_t>(e));
         scene.vp = vp;
-        scene.noise = logBetween(rng, 40.0, 250.0);
-        scene.launchScale = between(rng, 0.8, 1.0);
-        scene.baseline = between(rng, 28000.0, 32000.0);
-        scene.wander = between(rng, 100.0, 400.0);
-        scene.wanderPeriod = between(rng, 250.0, 1000.0);
-        scene.wanderPhase = between(rng, 0.0, 2.0 * kPi);
-        scene.sourceGamma = randomSign(rng) * between(rng, 0.1, 0.4);
+        drawConditions(rng, scene);
     }
     if (kind < 0.7) {
         cable.gamma = sign * 0.9;
