@@ -6,11 +6,14 @@
 #include "fuzzinput.h"
 #include "measurement.h"
 #include "reflections.h"
+#include "twoends.h"
 
 #include <QRegularExpression>
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <tuple>
 
 using reflections::Event;
 
@@ -284,6 +287,44 @@ QString selfFailure(const comparison::Result &result, const QVector<Event> &even
     return QString();
 }
 
+/// The fault located from both ends of a cable whose traces are `trace`
+/// from end A and `other` from end B: distances and Vp finite, the two
+/// distances adding up to the length, onsets within the traces and in order,
+/// and a reason for every location that gives no distance.
+QString twoEndsFailure(const QVector<quint16> &trace, const QVector<quint16> &other, double metres,
+                       std::optional<int> atA)
+{
+    const twoends::Location location = twoends::locate(trace, other, metres, atA);
+    if (!location.located()) {
+        if (location.findings.isEmpty())
+            return QStringLiteral("two ends: no distance and no reason");
+        return QString();
+    }
+    for (const twoends::Side *side : {&location.a, &location.b}) {
+        if (side->launch < 0 || side->fault <= side->launch || side->fault >= trace.size()
+            || (side->farEnd >= 0 && (side->farEnd <= side->fault || side->farEnd >= trace.size())))
+            return QStringLiteral("two ends: launch %1, fault %2, far end %3")
+                .arg(side->launch).arg(side->fault).arg(side->farEnd);
+    }
+    for (const double value : {location.fromA, location.fromB, location.error, location.vp, location.vpError}) {
+        if (!std::isfinite(value) || value < 0.0)
+            return QStringLiteral("two ends: a figure of %1").arg(plain(value));
+    }
+    if (std::abs(location.fromA + location.fromB - metres) > 1e-9 * metres)
+        return QStringLiteral("two ends: %1 m and %2 m on a cable of %3 m")
+            .arg(plain(location.fromA), plain(location.fromB), plain(metres));
+    const twoends::Shown shown = twoends::shown(location);
+    for (const auto &[length, fromA, fromB] : {std::make_tuple(shown.length.metres, shown.fromA.metres, shown.fromB.metres),
+                                                std::make_tuple(shown.length.feet, shown.fromA.feet, shown.fromB.feet)}) {
+        bool numbers[3] = {false, false, false};
+        const double sum = fromA.toDouble(&numbers[0]) + fromB.toDouble(&numbers[1]);
+        const double whole = length.toDouble(&numbers[2]);
+        if (!numbers[0] || !numbers[1] || !numbers[2] || std::abs(sum - whole) > 0.05)
+            return QStringLiteral("two ends: shown as %1 and %2 of %3").arg(fromA, fromB, length);
+    }
+    return QString();
+}
+
 } // namespace
 
 QString checkReflections(const QByteArray &input)
@@ -299,6 +340,13 @@ QString checkReflections(const QByteArray &input)
         failure = ownFailure(events, reflections::ownReflections(events), QStringLiteral("trace"));
     if (failure.isEmpty())
         failure = distancesFailure(events, vp, vpError);
+    // The same trace seen from the other end too, on a length the Vp bytes
+    // make up, the fault named at a sample of the error byte's when it is odd.
+    if (failure.isEmpty()) {
+        const quint8 errorByte = quint8(input.size() > 2 ? input.at(2) : 0);
+        failure = twoEndsFailure(trace, trace, 1.0 + std::abs(vp) * 1000.0,
+                                 errorByte % 2 ? std::optional<int>(errorByte * 2) : std::nullopt);
+    }
     return failure;
 }
 

@@ -32,7 +32,8 @@ QString checkArguments(const QByteArray &input);
 
 /// The reflection finder on a trace of 508 samples from the input, two
 /// bytes each after a stored Vp (two bytes) and a Vp error (one byte): the
-/// events, the own reflections and their distances.
+/// events, the own reflections and their distances; and the fault located
+/// from both ends of a cable that trace shows from each.
 QString checkReflections(const QByteArray &input);
 
 /// The comparison of a baseline trace with a current one, and their rows:
