@@ -134,7 +134,7 @@ QByteArray storeBytes(const QVector<Calibration> &calibrations)
 QString unknownName(const QString &name, const QVector<Calibration> &calibrations)
 {
     if (calibrations.isEmpty())
-        return tr("no cable named %1 is saved, nor any other (jvd vp --save saves one)").arg(quoted(name));
+        return tr("no cable named %1 is saved, nor any other (jvd vp --save or jvd locate --save saves one)").arg(quoted(name));
     QStringList names;
     for (const Calibration &calibration : calibrations)
         names.append(quoted(calibration.name));
@@ -281,13 +281,6 @@ Outcome remove(const QString &name)
         calibrations->erase(same);
         return Outcome();
     });
-}
-
-double keptVpError(double vpError)
-{
-    // The small allowance keeps a figure of exactly four decimals from
-    // rounding up past itself through its binary form.
-    return std::ceil(vpError * 1e4 - 1e-6) / 1e4;
 }
 
 QJsonObject toJson(const Calibration &calibration)

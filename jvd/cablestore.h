@@ -65,10 +65,6 @@ Outcome keep(const Calibration &calibration, bool *replaced = nullptr);
 /// not overwritten.
 Outcome remove(const QString &name);
 
-/// A Vp error as a calibration keeps it: rounded up to four decimals, so the
-/// kept figure never claims more than is known.
-double keptVpError(double vpError);
-
 /// A calibration as the store and `jvd cables --json` hold it: name, vp,
 /// vp_error, length_m, files and saved (ISO 8601, UTC).
 QJsonObject toJson(const Calibration &calibration);

@@ -81,11 +81,11 @@ Option vpOption(const char *description)
 Option cableOption(bool withVpError)
 {
     return {{cableName}, QStringLiteral("NAME"),
-            withVpError ? QT_TRANSLATE_NOOP("jvd", "the Vp saved as NAME by jvd vp --save (jvd cables lists\n"
-                                                   "them) instead of --vp, with its error unless --vp-error\n"
-                                                   "is given")
-                        : QT_TRANSLATE_NOOP("jvd", "the Vp saved as NAME by jvd vp --save (jvd cables lists\n"
-                                                   "them) instead of --vp")};
+            withVpError ? QT_TRANSLATE_NOOP("jvd", "the Vp saved as NAME by jvd vp or jvd locate --save (jvd\n"
+                                                   "cables lists them) instead of --vp, with its error unless\n"
+                                                   "--vp-error is given")
+                        : QT_TRANSLATE_NOOP("jvd", "the Vp saved as NAME by jvd vp or jvd locate --save (jvd\n"
+                                                   "cables lists them) instead of --vp")};
 }
 
 Option vpErrorOption()

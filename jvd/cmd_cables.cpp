@@ -22,9 +22,10 @@ const QString removeOption = QStringLiteral("remove");
 cli::CommandHelp cablesHelp()
 {
     return {QStringLiteral("jvd cables [--json] | --remove NAME"),
-            tr("Lists the cables saved with jvd vp --save NAME, one line each under a heading:\n"
-               "the name, the Vp, how far that Vp may be off, the known length it was worked\n"
-               "out from, when it was saved (local time) and the waveform file it came from.\n"
+            tr("Lists the cables saved with jvd vp --save NAME or jvd locate --save NAME, one\n"
+               "line each under a heading: the name, the Vp, how far that Vp may be off, the\n"
+               "known length it was worked out from, when it was saved (local time) and the\n"
+               "waveform files it came from (two for jvd locate, one from each end).\n"
                "Any command that takes --vp takes --cable NAME for a saved cable's Vp.\n"
                "Without saved cables it lists nothing and says so on standard error.\n"),
             {{{jsonOption}, QString(),

@@ -69,11 +69,6 @@ QString polarityName(reflections::Polarity polarity)
     return polarity == reflections::Polarity::Up ? QStringLiteral("up") : QStringLiteral("down");
 }
 
-QString vpText(double vp)
-{
-    return QString::number(vp, 'f', 4);
-}
-
 /// The distance the file's own Vp gives to the fault, with its error.
 measurement::DistanceWithError singleEnded(const twoends::Side &side, const cli::Waveform &waveform)
 {
@@ -102,7 +97,7 @@ void writeText(const cableends::Ends &ends, QTextStream &out)
     line(tr("from B"), QStringLiteral("%1 m \u00b1 %2 m, %3 ft \u00b1 %4 ft")
                            .arg(shown.fromB.metres, shown.error.metres, shown.fromB.feet, shown.error.feet));
     line(tr("vp"), tr("%1 \u00b1 %2 from the two ends; stored: A %3, B %4")
-                       .arg(vpText(location.vp), vpText(location.vpError))
+                       .arg(shown.vp, shown.vpError)
                        .arg(cli::storedVp(ends.a.record))
                        .arg(cli::storedVp(ends.b.record)));
     const measurement::DistanceWithError fromA = singleEnded(location.a, ends.a);
@@ -146,8 +141,8 @@ QJsonObject toJson(const cableends::Ends &ends, const QStringList &problems)
         {QStringLiteral("from_b_ft"), shown.fromB.feet.toDouble()},
         {QStringLiteral("error_m"), shown.error.metres.toDouble()},
         {QStringLiteral("error_ft"), shown.error.feet.toDouble()},
-        {QStringLiteral("vp"), vpText(location.vp).toDouble()},
-        {QStringLiteral("vp_error"), vpText(location.vpError).toDouble()},
+        {QStringLiteral("vp"), shown.vp.toDouble()},
+        {QStringLiteral("vp_error"), shown.vpError.toDouble()},
         {QStringLiteral("onset_a"), location.a.fault},
         {QStringLiteral("onset_b"), location.b.fault},
         {QStringLiteral("agree"), location.agree()},
@@ -195,8 +190,9 @@ int cmdLocate(const QStringList &arguments, QTextStream &out, QTextStream &err)
 
     cablestore::Calibration calibration;
     calibration.name = call.value(saveOption);
-    calibration.vp = vpText(ends.location.vp).toDouble();
-    calibration.vpError = cablestore::keptVpError(ends.location.vpError);
+    const twoends::Shown shown = twoends::shown(ends.location);
+    calibration.vp = shown.vp.toDouble();
+    calibration.vpError = shown.vpError.toDouble();
     calibration.lengthMetres = request.metres;
     for (const cli::Waveform *waveform : {&ends.a, &ends.b})
         calibration.files << QDir::toNativeSeparators(QFileInfo(waveform->path).absoluteFilePath());

@@ -27,7 +27,7 @@ double cursorVpError(double gap, double vp)
 {
     const double part = measurement::distanceError(measurement::metresFactor, gap, vp, 0.0)
                         / measurement::distance(measurement::metresFactor, gap, vp);
-    return cablestore::keptVpError(vp * part);
+    return measurement::errorToFourDecimals(vp * part);
 }
 
 } // namespace

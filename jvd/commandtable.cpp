@@ -16,7 +16,7 @@ QVector<Command> &table()
          csvHelp, Needs::Core},
         {"vp", QT_TRANSLATE_NOOP("jvd", "the Vp that makes the cursor distance a known length"), cmdVp, vpHelp,
          Needs::Core},
-        {"cables", QT_TRANSLATE_NOOP("jvd", "the cables saved by jvd vp --save, their Vp for --cable NAME"),
+        {"cables", QT_TRANSLATE_NOOP("jvd", "the cables saved by jvd vp and jvd locate --save, their Vp for --cable NAME"),
          cmdCables, cablesHelp, Needs::Core},
         {"reflections", QT_TRANSLATE_NOOP("jvd", "the launch pulse and the reflections found in the trace itself"),
          cmdReflections, reflectionsHelp, Needs::Core},

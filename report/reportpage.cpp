@@ -356,9 +356,7 @@ QVector<QPair<QString, QString>> readouts(const Content &content)
             {tr("From A"), tr("%1 m \u00b1 %2 m").arg(shown.fromA.metres, shown.error.metres)},
             {tr("From B"), tr("%1 m \u00b1 %2 m").arg(shown.fromB.metres, shown.error.metres)},
             {tr("Length"), tr("%1 m").arg(shown.length.metres)},
-            {tr("Vp of both ends"), tr("%1 \u00b1 %2")
-                                        .arg(QString::number(content.twoEnds->vp, 'f', 4),
-                                             QString::number(content.twoEnds->vpError, 'f', 4))},
+            {tr("Vp of both ends"), tr("%1 \u00b1 %2").arg(shown.vp, shown.vpError)},
             {tr("Date"), content.date.toString(Qt::ISODate)},
         };
     }

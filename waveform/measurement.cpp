@@ -64,6 +64,13 @@ DistanceWithError distanceWithError(double cursorDistance, double vp, double vpE
              distanceText(distanceError(feetFactor, cursorDistance, vp, vpError))}};
 }
 
+double errorToFourDecimals(double error)
+{
+    // The small allowance keeps a figure of exactly four decimals from
+    // rounding up past itself through its binary form.
+    return std::ceil(error * 1e4 - 1e-6) / 1e4;
+}
+
 QString vpText(double thousandths)
 {
     return QString::number(thousandths / 1000.0, 'g', 6);

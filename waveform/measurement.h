@@ -62,6 +62,10 @@ struct DistanceWithError
 /// A cursor distance at a Vp known to within vpError, in metres and in feet.
 DistanceWithError distanceWithError(double cursorDistance, double vp, double vpError);
 
+/// An error rounded up to four decimals, so a figure shown or kept never
+/// claims more than is known.
+double errorToFourDecimals(double error);
+
 /// A Vp stored in thousandths as the velocity box shows it: 550 gives "0.55",
 /// 1000 gives "1".
 QString vpText(double thousandths);

@@ -93,6 +93,8 @@ Shown shown(const Location &location)
         result.fromB.*unit = measurement::distanceText(length - fromA);
         result.error.*unit = measurement::distanceText(location.error * perMetre);
     }
+    result.vp = QString::number(location.vp, 'f', 4);
+    result.vpError = QString::number(measurement::errorToFourDecimals(location.vpError), 'f', 4);
     return result;
 }
 

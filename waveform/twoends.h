@@ -78,6 +78,8 @@ struct Shown
     measurement::MetresAndFeet fromA;
     measurement::MetresAndFeet fromB;
     measurement::MetresAndFeet error;
+    QString vp;                 ///< four decimals: "0.6600"
+    QString vpError;            ///< rounded up to four decimals: "0.0052"
 };
 Shown shown(const Location &location);
 

@@ -394,7 +394,7 @@ void tst_JvdCables::unknownCable_data()
     QTest::addColumn<QString>("message");
     const QString known = QStringLiteral("jvd: no cable named 'Feeder 8' is saved; the saved ones are 'aux', 'Feeder 7'");
     const QString none = QStringLiteral("jvd: no cable named 'Feeder 8' is saved, nor any other "
-                                        "(jvd vp --save saves one)");
+                                        "(jvd vp --save or jvd locate --save saves one)");
     QTest::newRow("csv") << QStringList{"csv", good, "--cable", "Feeder 8"} << true << known;
     QTest::newRow("reflections") << QStringList{"reflections", good, "--cable", "Feeder 8"} << true << known;
     QTest::newRow("compare") << QStringList{"compare", good, good, "--cable", "Feeder 8"} << true << known;
