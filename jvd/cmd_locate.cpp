@@ -49,7 +49,8 @@ cli::CommandHelp locateHelp()
                                        "vp_error, onset_a, onset_b, agree, problems, and a and b\n"
                                        "(file, launch, onset, polarity, far_end, stored_vp and the\n"
                                        "single-ended distance: single_ended_m, single_ended_error_m,\n"
-                                       "single_ended_ft, single_ended_error_ft)")},
+                                       "single_ended_ft, single_ended_error_ft); a figure that\n"
+                                       "cannot be had, without a fault on both traces, is null")},
              {{saveOption}, QStringLiteral("NAME"),
               QT_TRANSLATE_NOOP("jvd", "also save the implied Vp as the cable NAME (see jvd cables),\n"
                                        "when the two ends agree")}},
@@ -109,42 +110,51 @@ void writeText(const cableends::Ends &ends, QTextStream &out)
                                  .arg(cli::storedVp(ends.b.record)));
 }
 
+/// A figure, or null when there is none.
+QJsonValue figure(bool known, double value)
+{
+    return known ? QJsonValue(value) : QJsonValue();
+}
+
 QJsonObject sideJson(const twoends::Side &side, const cli::Waveform &waveform)
 {
-    const measurement::DistanceWithError single = singleEnded(side, waveform);
+    const bool found = side.launch >= 0 && side.fault > side.launch;
+    const measurement::DistanceWithError single = found ? singleEnded(side, waveform) : measurement::DistanceWithError();
     return QJsonObject{
         {QStringLiteral("file"), QDir::toNativeSeparators(waveform.path)},
-        {QStringLiteral("launch"), side.launch},
-        {QStringLiteral("onset"), side.fault},
-        {QStringLiteral("polarity"), polarityName(side.polarity)},
-        {QStringLiteral("far_end"), side.farEnd >= 0 ? QJsonValue(side.farEnd) : QJsonValue()},
+        {QStringLiteral("launch"), figure(side.launch >= 0, side.launch)},
+        {QStringLiteral("onset"), figure(found, side.fault)},
+        {QStringLiteral("polarity"), found ? QJsonValue(polarityName(side.polarity)) : QJsonValue()},
+        {QStringLiteral("far_end"), figure(side.farEnd >= 0, side.farEnd)},
         {QStringLiteral("stored_vp"), cli::storedVp(waveform.record)},
-        {QStringLiteral("single_ended_m"), single.distance.metres.toDouble()},
-        {QStringLiteral("single_ended_error_m"), single.error.metres.toDouble()},
-        {QStringLiteral("single_ended_ft"), single.distance.feet.toDouble()},
-        {QStringLiteral("single_ended_error_ft"), single.error.feet.toDouble()},
+        {QStringLiteral("single_ended_m"), figure(found, single.distance.metres.toDouble())},
+        {QStringLiteral("single_ended_error_m"), figure(found, single.error.metres.toDouble())},
+        {QStringLiteral("single_ended_ft"), figure(found, single.distance.feet.toDouble())},
+        {QStringLiteral("single_ended_error_ft"), figure(found, single.error.feet.toDouble())},
     };
 }
 
+/// The whole answer; without a fault on both traces its figures are null.
 QJsonObject toJson(const cableends::Ends &ends, const QStringList &problems)
 {
     const twoends::Location &location = ends.location;
+    const bool located = location.located();
     const twoends::Shown shown = twoends::shown(location);
     return QJsonObject{
         {QStringLiteral("a"), sideJson(location.a, ends.a)},
         {QStringLiteral("b"), sideJson(location.b, ends.b)},
         {QStringLiteral("length_m"), shown.length.metres.toDouble()},
         {QStringLiteral("length_ft"), shown.length.feet.toDouble()},
-        {QStringLiteral("from_a_m"), shown.fromA.metres.toDouble()},
-        {QStringLiteral("from_b_m"), shown.fromB.metres.toDouble()},
-        {QStringLiteral("from_a_ft"), shown.fromA.feet.toDouble()},
-        {QStringLiteral("from_b_ft"), shown.fromB.feet.toDouble()},
-        {QStringLiteral("error_m"), shown.error.metres.toDouble()},
-        {QStringLiteral("error_ft"), shown.error.feet.toDouble()},
-        {QStringLiteral("vp"), shown.vp.toDouble()},
-        {QStringLiteral("vp_error"), shown.vpError.toDouble()},
-        {QStringLiteral("onset_a"), location.a.fault},
-        {QStringLiteral("onset_b"), location.b.fault},
+        {QStringLiteral("from_a_m"), figure(located, shown.fromA.metres.toDouble())},
+        {QStringLiteral("from_b_m"), figure(located, shown.fromB.metres.toDouble())},
+        {QStringLiteral("from_a_ft"), figure(located, shown.fromA.feet.toDouble())},
+        {QStringLiteral("from_b_ft"), figure(located, shown.fromB.feet.toDouble())},
+        {QStringLiteral("error_m"), figure(located, shown.error.metres.toDouble())},
+        {QStringLiteral("error_ft"), figure(located, shown.error.feet.toDouble())},
+        {QStringLiteral("vp"), figure(located, shown.vp.toDouble())},
+        {QStringLiteral("vp_error"), figure(located, shown.vpError.toDouble())},
+        {QStringLiteral("onset_a"), figure(located, location.a.fault)},
+        {QStringLiteral("onset_b"), figure(located, location.b.fault)},
         {QStringLiteral("agree"), location.agree()},
         {QStringLiteral("problems"), QJsonArray::fromStringList(problems)},
     };
@@ -174,13 +184,14 @@ int cmdLocate(const QStringList &arguments, QTextStream &out, QTextStream &err)
     const cableends::Findings findings = cableends::findings(ends);
     for (const QString &message : findings.messages)
         cli::report(message, err);
-    if (!ends.location.located())
-        return findings.status;
+    // A script reading the JSON gets an answer whenever both files were read.
     if (call.isSet(jsonOption))
         out << QString::fromUtf8(QJsonDocument(toJson(ends, findings.messages)).toJson());
-    else
+    else if (ends.location.located())
         writeText(ends, out);
     out.flush();
+    if (!ends.location.located())
+        return findings.status;
     if (!call.isSet(saveOption))
         return findings.status;
     if (findings.status != ExitSuccess) {

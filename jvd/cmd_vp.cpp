@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QTextStream>
 
+#include <algorithm>
 #include <cmath>
 
 using jvd::tr;
@@ -19,15 +20,20 @@ namespace {
 const QString lengthOption = QStringLiteral("length");
 const QString saveOption = QStringLiteral("save");
 
-/// How far the Vp may be off from where the cursors stand alone: each is
-/// within half a sample of the true point, so their distance is good to one
-/// sample step, and the Vp that makes that distance the length is good to
-/// the same share of itself.
-double cursorVpError(double gap, double vp)
+/// How far the true Vp may lie from the one saved. Each cursor stands within
+/// half a sample of its true point, so their gap is good to one sample, and
+/// the Vp saved is the one shown, at two decimals: the widest of the Vps a
+/// gap one sample shorter or longer gives, against the one saved. A gap of
+/// one sample may be none at all, which no Vp bounds.
+double savedVpError(double metres, double gap, double saved)
 {
-    const double part = measurement::distanceError(measurement::metresFactor, gap, vp, 0.0)
-                        / measurement::distance(measurement::metresFactor, gap, vp);
-    return measurement::errorToFourDecimals(vp * part);
+    const double sample = measurement::cursorDistance(0.0, 1.0);
+    if (gap <= sample)
+        return 1.0;
+    double widest = 0.0;
+    for (const double other : {gap - sample, gap + sample})
+        widest = std::max(widest, std::abs(metres / measurement::distance(measurement::metresFactor, other, 1.0) - saved));
+    return std::min(1.0, measurement::errorToFourDecimals(widest));
 }
 
 } // namespace
@@ -47,11 +53,12 @@ cli::CommandHelp vpHelp()
                                        "other commands (jvd cables lists them); a cable of that\n"
                                        "name is replaced")}},
             tr("\n"
-               "The saved Vp error comes from the cursors alone: each stands within half a\n"
-               "sample of the true point, so their distance is good to one sample step and the\n"
-               "Vp to Vp / N, N the samples between the cursors, rounded up to four decimals.\n"
-               "What was saved is said on standard error; standard output holds the Vp alone\n"
-               "either way.\n")};
+               "The saved Vp is the one printed. Its error comes from the cursors: each stands\n"
+               "within half a sample of the true point, so the gap between them is good to one\n"
+               "sample; the error is the furthest the Vp of a gap one sample shorter or longer\n"
+               "lies from the printed Vp, rounded up to four decimals, so it also covers the\n"
+               "rounding to two decimals. What was saved is said on standard error; standard\n"
+               "output holds the Vp alone either way, also when it could not be saved.\n")};
 }
 
 int cmdVp(const QStringList &arguments, QTextStream &out, QTextStream &err)
@@ -97,18 +104,17 @@ int cmdVp(const QStringList &arguments, QTextStream &out, QTextStream &err)
                         .arg(QString::number(vp, 'g', 3)), err);
         return ExitFileError;
     }
-    if (save) {
-        cablestore::Calibration calibration;
-        calibration.name = call.value(saveOption);
-        calibration.vp = shown;
-        calibration.vpError = cursorVpError(gap, shown);
-        calibration.lengthMetres = metres;
-        calibration.files = QStringList{QDir::toNativeSeparators(QFileInfo(waveform.path).absoluteFilePath())};
-        calibration.saved = QDateTime::currentDateTimeUtc();
-        if (const int saved = call.saveCable(calibration); saved != ExitSuccess)
-            return saved;
-    }
+    // The Vp is worked out whatever becomes of saving it.
     out << text << '\n';
     out.flush();
-    return ExitSuccess;
+    if (!save)
+        return ExitSuccess;
+    cablestore::Calibration calibration;
+    calibration.name = call.value(saveOption);
+    calibration.vp = shown;
+    calibration.vpError = savedVpError(metres, gap, shown);
+    calibration.lengthMetres = metres;
+    calibration.files = QStringList{QDir::toNativeSeparators(QFileInfo(waveform.path).absoluteFilePath())};
+    calibration.saved = QDateTime::currentDateTimeUtc();
+    return call.saveCable(calibration);
 }

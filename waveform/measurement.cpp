@@ -78,7 +78,9 @@ QString vpText(double thousandths)
 
 double typedVp(const QString &boxText)
 {
-    return boxText.toDouble();
+    // "inf" and "nan" read as numbers, but no distance can come of them.
+    const double vp = boxText.toDouble();
+    return std::isfinite(vp) ? vp : 0.0;
 }
 
 namespace {

@@ -71,7 +71,7 @@ double errorToFourDecimals(double error);
 QString vpText(double thousandths);
 
 /// The Vp the panel reads from the Velocity box's text: a point is the
-/// decimal separator, and text that is not a number reads 0.
+/// decimal separator, and text that is not a finite number reads 0.
 double typedVp(const QString &boxText);
 
 /// The lowest and highest Vp of any cable.

@@ -94,7 +94,9 @@ Shown shown(const Location &location)
         result.error.*unit = measurement::distanceText(location.error * perMetre);
     }
     result.vp = QString::number(location.vp, 'f', 4);
-    result.vpError = QString::number(measurement::errorToFourDecimals(location.vpError), 'f', 4);
+    // Wide enough for the Vp as shown, to four decimals, as well.
+    const double rounding = std::abs(result.vp.toDouble() - location.vp);
+    result.vpError = QString::number(measurement::errorToFourDecimals(location.vpError + rounding), 'f', 4);
     return result;
 }
 

@@ -79,7 +79,7 @@ struct Shown
     measurement::MetresAndFeet fromB;
     measurement::MetresAndFeet error;
     QString vp;                 ///< four decimals: "0.6600"
-    QString vpError;            ///< rounded up to four decimals: "0.0052"
+    QString vpError;            ///< rounded up to four decimals, covering the Vp's own rounding: "0.0052"
 };
 Shown shown(const Location &location);
 

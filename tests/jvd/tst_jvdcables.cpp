@@ -16,6 +16,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <tuple>
 
 using jvdtest::run;
 
@@ -44,11 +45,12 @@ jvdtest::Result save(const QString &name, const char *file, const QString &lengt
                        QStringLiteral("--save"), name});
 }
 
-/// The cable the commands are given: the short sample's cursors at 150 m
-/// give Vp 0.69 where the file holds 0.62, good to 0.69 / 36 samples.
+/// The cable the commands are given: the short sample's cursors, 36 samples
+/// apart, at 150 m give Vp 0.69 where the file holds 0.62; a gap of 35
+/// samples would give 0.7143, 0.0243 off.
 const QString feeder = QStringLiteral("Feeder 7");
 const QString feederVp = QStringLiteral("0.69");
-const QString feederVpError = QStringLiteral("0.0192");
+const QString feederVpError = QStringLiteral("0.0243");
 
 QStringList lines(const QString &text)
 {
@@ -127,17 +129,17 @@ void tst_JvdCables::saveFromVp_data()
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("length");
     QTest::addColumn<QString>("vp");
-    QTest::addColumn<double>("vpError");   // Vp / samples between the cursors, rounded up to 4 decimals
+    // The furthest the Vp of a gap one sample shorter or longer (L / (6 (N ± 1)),
+    // N the samples between the cursors) lies from the Vp saved, rounded up.
+    QTest::addColumn<double>("vpError");
     QTest::addColumn<double>("metres");
-    QTest::newRow("short, metres") << "short-135m.jvd" << "133.9m" << "0.62" << 0.0173 << 133.9;
-    QTest::newRow("short, feet") << "short-135m.jvd" << "439.4ft" << "0.62" << 0.0173 << 439.4 * 3.0 / 9.843;
-    QTest::newRow("open, bare metres") << "open-420m.jvd" << "420" << "0.67" << 0.0065 << 420.0;
-    QTest::newRow("resistive") << "resistive-880m.jvd" << "880 m" << "0.69" << 0.0033 << 880.0;
-    QTest::newRow("good, feet") << "good-1450m.jvd" << "4757FT" << "0.66" << 0.0019 << 4757 * 3.0 / 9.843;
-    QTest::newRow("dead short") << "deadshort-610m.jvd" << "610m" << "0.56" << 0.0031 << 610.0;
-    QTest::newRow("Vp 1") << "short-135m.jvd" << "216m" << "1.00" << 0.0278 << 216.0;
-    // 0.72 / 36 is 0.02 exactly: rounding up leaves it alone.
-    QTest::newRow("error of exactly four decimals") << "short-135m.jvd" << "155.52m" << "0.72" << 0.02 << 155.52;
+    QTest::newRow("short, metres") << "short-135m.jvd" << "133.9m" << "0.62" << 0.0177 << 133.9;
+    QTest::newRow("short, feet") << "short-135m.jvd" << "439.4ft" << "0.62" << 0.0178 << 439.4 * 3.0 / 9.843;
+    QTest::newRow("open, bare metres") << "open-420m.jvd" << "420" << "0.67" << 0.0097 << 420.0;
+    QTest::newRow("resistive") << "resistive-880m.jvd" << "880 m" << "0.69" << 0.0047 << 880.0;
+    QTest::newRow("good, feet") << "good-1450m.jvd" << "4757FT" << "0.66" << 0.0021 << 4757 * 3.0 / 9.843;
+    QTest::newRow("dead short") << "deadshort-610m.jvd" << "610m" << "0.56" << 0.0045 << 610.0;
+    QTest::newRow("Vp 1") << "short-135m.jvd" << "216m" << "1.00" << 0.0286 << 216.0;
 }
 
 void tst_JvdCables::saveFromVp()
@@ -239,7 +241,7 @@ void tst_JvdCables::listing()
                      qPrintable(QStringLiteral("%1 not under %2:\n%3").arg(cells.at(column), headings.at(column), text.out)));
         }
     }
-    QVERIFY(rows.at(1).contains(QStringLiteral("  0.62  0.0173  ")));
+    QVERIFY(rows.at(1).contains(QStringLiteral("  0.62  0.0177  ")));
     QVERIFY(rows.at(1).contains(QStringLiteral("  133.9 m  ")));
 
     const jvdtest::Result json = run(cmdCables, {QStringLiteral("cables"), QStringLiteral("--json")});
@@ -501,7 +503,7 @@ void tst_JvdCables::damagedStore_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("reason");
-    const QByteArray good = R"({"name": "Feeder 7", "vp": 0.69, "vp_error": 0.0192, "length_m": 150,
+    const QByteArray good = R"({"name": "Feeder 7", "vp": 0.69, "vp_error": 0.0243, "length_m": 150,
                                 "files": ["/cables/short.jvd"], "saved": "2026-03-01T10:00:00Z"})";
     const auto with = [&](const char *key, const QByteArray &value) {
         QJsonObject entry = QJsonDocument::fromJson(good).object();
@@ -547,18 +549,20 @@ void tst_JvdCables::damagedStore()
     const QString named = QStringLiteral("jvd: cable store %1: ").arg(QDir::toNativeSeparators(storePath()));
     const QString good = sample("short-135m.jvd");
 
-    const QVector<QPair<QStringList, QString>> runs{
-        {{"cables"}, QString()},
-        {{"cables", "--json"}, QString()},
-        {{"csv", good, "--cable", feeder}, QString()},
-        {{"vp", good, "--length", "150m", "--save", "Feeder 8"}, "; it is left as it is, so nothing was saved"},
-        {{"cables", "--remove", feeder}, "; it is left as it is, so nothing was removed"},
+    // The Vp jvd vp works out is printed all the same; nothing else is.
+    const QVector<std::tuple<QStringList, QString, QString>> runs{
+        {{"cables"}, QString(), QString()},
+        {{"cables", "--json"}, QString(), QString()},
+        {{"csv", good, "--cable", feeder}, QString(), QString()},
+        {{"vp", good, "--length", "150m", "--save", "Feeder 8"}, "; it is left as it is, so nothing was saved",
+         feederVp + QLatin1Char('\n')},
+        {{"cables", "--remove", feeder}, "; it is left as it is, so nothing was removed", QString()},
     };
-    for (const auto &[words, ending] : runs) {
+    for (const auto &[words, ending, out] : runs) {
         const jvdtest::Result r = runWords(words);
         const QString what = words.join(QLatin1Char(' ')) + QLatin1String(": ") + r.err;
         QVERIFY2(r.code == 1, qPrintable(what));
-        QVERIFY2(r.out.isEmpty(), qPrintable(what + r.out));
+        QVERIFY2(r.out == out, qPrintable(what + r.out));
         QCOMPARE(r.err.count(QLatin1Char('\n')), 1);
         QVERIFY2(r.err.startsWith(named) && r.err.contains(reason), qPrintable(what));
         QVERIFY2(r.err.endsWith(ending + QLatin1Char('\n')), qPrintable(what));
@@ -594,7 +598,8 @@ void tst_JvdCables::failedWriteKeepsStore()
         r = runWords(words);
     }
     QCOMPARE(r.code, 1);
-    QCOMPARE(r.out, QString());
+    // jvd vp prints the Vp it worked out, saved or not.
+    QCOMPARE(r.out, words.first() == QLatin1String("vp") ? QStringLiteral("0.65\n") : QString());
     QCOMPARE(r.err.count(QLatin1Char('\n')), 1);
     QVERIFY2(r.err.startsWith(QStringLiteral("jvd: could not write the cable store %1: ")
                                   .arg(QDir::toNativeSeparators(storePath()))),

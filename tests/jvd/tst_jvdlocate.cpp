@@ -61,6 +61,7 @@ private slots:
     void agreeingEnds_data();
     void agreeingEnds();
     void json();
+    void jsonWithoutFault();
     void disagreeingEnds_data();
     void disagreeingEnds();
     void samplesNamed_data();
@@ -191,6 +192,26 @@ void tst_JvdLocate::json()
     QCOMPARE(o.value(QStringLiteral("a")).toObject().value(QStringLiteral("stored_vp")).toDouble(), 0.62);
     QCOMPARE(o.value(QStringLiteral("a")).toObject().value(QStringLiteral("polarity")).toString(), QStringLiteral("down"));
     QVERIFY(std::abs(o.value(QStringLiteral("vp")).toDouble() - cable.vp) <= o.value(QStringLiteral("vp_error")).toDouble());
+}
+
+// Without a fault on both traces the JSON still answers, its figures null.
+void tst_JvdLocate::jsonWithoutFault()
+{
+    Cable cable;
+    cable.gammaA = 0.0;
+    cable.farEnd = 0.0;
+    const jvdtest::Result r = locate(cable, {QStringLiteral("--json")});
+    QCOMPARE(r.code, int(ExitChanged));
+    const QJsonObject o = QJsonDocument::fromJson(r.out.toUtf8()).object();
+    QCOMPARE(o.value(QStringLiteral("agree")).toBool(true), false);
+    QVERIFY(o.value(QStringLiteral("from_a_m")).isNull() && o.value(QStringLiteral("vp")).isNull());
+    QVERIFY(o.value(QStringLiteral("a")).toObject().value(QStringLiteral("onset")).isNull());
+    QCOMPARE(o.value(QStringLiteral("a")).toObject().value(QStringLiteral("launch")).toInt(), 8);
+    QCOMPARE(o.value(QStringLiteral("b")).toObject().value(QStringLiteral("onset")).toInt(), 8 + cable.span - cable.delay);
+    const QJsonArray problems = o.value(QStringLiteral("problems")).toArray();
+    QCOMPARE(problems.size(), 1);
+    QVERIFY2(problems.at(0).toString().contains(QStringLiteral("shows no reflection past its launch pulse")),
+             qPrintable(problems.at(0).toString()));
 }
 
 void tst_JvdLocate::disagreeingEnds_data()

@@ -274,7 +274,7 @@ void tst_JvdProcess::savedCables()
                                  environment);
     QCOMPARE(saved.code, 0);
     QCOMPARE(saved.out, QByteArray("0.69\n"));
-    QVERIFY2(saved.err.startsWith("jvd: cable 'Pump house' saved: Vp 0.69 \xc2\xb1 0.0192 from 150 m on "),
+    QVERIFY2(saved.err.startsWith("jvd: cable 'Pump house' saved: Vp 0.69 \xc2\xb1 0.0243 from 150 m on "),
              saved.err.constData());
     // Where the user's configuration is, in a folder of the program's own.
     const QString store = config.filePath(QStringLiteral("ZEV/Jorvel/cables.json"));
@@ -282,12 +282,12 @@ void tst_JvdProcess::savedCables()
 
     const Outcome listed = runJvd({QStringLiteral("cables")}, environment);
     QCOMPARE(listed.code, 0);
-    QVERIFY2(listed.out.contains("\nPump house  0.69  0.0192    150.0 m  "), listed.out.constData());
+    QVERIFY2(listed.out.contains("\nPump house  0.69  0.0243    150.0 m  "), listed.out.constData());
     const Outcome json = runJvd({QStringLiteral("cables"), QStringLiteral("--json")}, environment);
     QCOMPARE(json.code, 0);
     const QJsonArray cables = QJsonDocument::fromJson(json.out).array();
     QCOMPARE(cables.size(), 1);
-    QCOMPARE(cables.first().toObject().value(QStringLiteral("vp_error")).toDouble(), 0.0192);
+    QCOMPARE(cables.first().toObject().value(QStringLiteral("vp_error")).toDouble(), 0.0243);
     const Outcome help = runJvd({QStringLiteral("cables"), QStringLiteral("--help")}, environment);
     QVERIFY2(help.out.contains(QDir::toNativeSeparators(store).toUtf8()), help.out.constData());
 
@@ -295,12 +295,12 @@ void tst_JvdProcess::savedCables()
                                     QStringLiteral("Pump house")},
                                    environment);
     const Outcome byHand = runJvd({QStringLiteral("reflections"), sample, QStringLiteral("--vp"), QStringLiteral("0.69"),
-                                   QStringLiteral("--vp-error"), QStringLiteral("0.0192")},
+                                   QStringLiteral("--vp-error"), QStringLiteral("0.0243")},
                                   environment);
     QCOMPARE(byCable.code, 0);
     QCOMPARE(byCable.err, QByteArray());
     QCOMPARE(byCable.out, byHand.out);
-    QVERIFY2(byCable.out.contains("reflection  sample  44    149.0 m \xc2\xb1  8.3 m"), byCable.out.constData());
+    QVERIFY2(byCable.out.contains("reflection  sample  44    149.0 m \xc2\xb1  9.4 m"), byCable.out.constData());
 
     const Outcome both = runJvd({QStringLiteral("csv"), sample, QStringLiteral("--cable"), QStringLiteral("Pump house"),
                                  QStringLiteral("--vp"), QStringLiteral("0.5")},

@@ -60,6 +60,7 @@ private slots:
     void refusedDevice();
     void lockFile();
     void staleLock();
+    void lockedPtyPassedOver();
 };
 
 void tst_PortError::describe_data()
@@ -248,6 +249,29 @@ void tst_PortError::staleLock()
 
     QVERIFY2(trouble.isEmpty(), qPrintable(trouble));
     QCOMPARE(opened.value(QStringLiteral("boxes")).toInt(), 0);
+}
+
+// A pty whose lock another program keeps, one nobody here may remove, is
+// passed over: the next one the tests get is free of locks. (Should another
+// test take the number first, the pty is another one anyway.)
+void tst_PortError::lockedPtyPassedOver()
+{
+    QString device;
+    {
+        PseudoTerminal probe;
+        device = probe.slavePath();
+    }
+    QVERIFY2(!device.isEmpty(), "no pseudo-terminal");
+    // Held by a running process (this one), so it is no stale lock.
+    QLockFile held(seriallock::path(device));
+    QVERIFY2(held.tryLock(0), qPrintable(seriallock::path(device)));
+
+    PseudoTerminal pty;
+
+    QVERIFY2(!pty.slavePath().isEmpty(), "no pseudo-terminal");
+    QVERIFY2(pty.slavePath() != device, qPrintable(device + " was taken with its lock"));
+    for (const QString &file : seriallock::candidates(pty.slavePath()))
+        QVERIFY2(!QFileInfo::exists(file), qPrintable(file));
 }
 
 QTEST_MAIN(tst_PortError)

@@ -68,12 +68,7 @@ bool tst_Window::mouse(JV_MainWindow *window, QEvent::Type type, QPoint p)
         words << QStringLiteral("mouseup") << QStringLiteral("1");
     if (QProcess::execute(QStringLiteral("xdotool"), words) != 0)
         return false;
-    if (!QTest::qWaitFor([global] { return QCursor::pos() == global; }))
-        return false;
-    // Let what the server reported arrive.
-    QTest::qWait(50);
-    QCoreApplication::processEvents();
-    return true;
+    return QTest::qWaitFor([global] { return QCursor::pos() == global; });
 }
 
 void tst_Window::dragCursorInRealWindow()
@@ -110,13 +105,17 @@ void tst_Window::dragCursorInRealWindow()
     const QPoint start(qRound(plot->xAxis->coordToPixel(plottest::cursorX(cursors, 0))), y);
     const QPoint end = start + QPoint(plot->axisRect()->width() / 4, 0);
 
+    // The server's events arrive when they arrive: each step waits for what it causes.
     QVERIFY2(mouse(&window, QEvent::MouseButtonPress, start), "the pointer must reach the line");
-    QVERIFY2(cursors->cursorLine(0)->selected(), "the press must take cursor 1");
-    for (int step = 1; step <= 4; ++step)
-        QVERIFY(mouse(&window, QEvent::MouseMove, start + (end - start) * step / 4));
+    QTRY_VERIFY2(cursors->cursorLine(0)->selected(), "the press must take cursor 1");
+    for (int step = 1; step <= 4; ++step) {
+        const QPoint to = start + (end - start) * step / 4;
+        QVERIFY(mouse(&window, QEvent::MouseMove, to));
+        QTRY_COMPARE(plottest::cursorX(cursors, 0), plottest::xAt(plot, to.x()));
+    }
     QVERIFY(mouse(&window, QEvent::MouseButtonRelease, end));
 
-    QVERIFY2(!cursors->isLineSelected(), "the release must drop the line");
+    QTRY_VERIFY2(!cursors->isLineSelected(), "the release must drop the line");
     const double x1 = plottest::cursorX(cursors, 0);
     QCOMPARE(x1, plottest::xAt(plot, end.x()));
     QCOMPARE(plottest::cursorX(cursors, 1), x2);

@@ -4,7 +4,8 @@
 #include <QString>
 
 /// A pseudo-terminal whose master side the test holds; its slave is a real
-/// device node that a serial port opens by its path.
+/// device node that a serial port opens by its path, with no serial lock
+/// file left for it by another program.
 class PseudoTerminal
 {
 public:

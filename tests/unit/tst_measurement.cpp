@@ -29,6 +29,10 @@ private slots:
     void textsIgnoreLocale();
     void velocityNote_data();
     void velocityNote();
+    void errorToFourDecimals_data();
+    void errorToFourDecimals();
+    void typedVp_data();
+    void typedVp();
 };
 
 void tst_Measurement::unitFactor_data()
@@ -265,6 +269,7 @@ void tst_Measurement::velocityNote_data()
     QTest::newRow("two commas") << "0,5,6" << 0 << int(Note::Unusable) << notAVp;
     QTest::newRow("comma and point") << "0,5.6" << 0 << int(Note::Unusable) << notAVp;
     QTest::newRow("infinity") << "inf" << 0 << int(Note::Unusable) << notAVp;
+    QTest::newRow("past any double") << "1e400" << 0 << int(Note::Unusable) << notAVp;
     QTest::newRow("above 1") << "1.5" << 0 << int(Note::Unusable)
                              << "Vp 1.5 lies outside 0.01 to 1, where the Vp of every cable lies";
     QTest::newRow("percent, not a fraction") << "66" << 660 << int(Note::Unusable)
@@ -288,6 +293,48 @@ void tst_Measurement::velocityNote()
         measurement::velocityNote(box, recorded ? std::optional<int>(recorded) : std::nullopt);
     QCOMPARE(int(note.kind), kind);
     QCOMPARE(note.text, text);
+}
+
+void tst_Measurement::errorToFourDecimals_data()
+{
+    QTest::addColumn<double>("error");
+    QTest::addColumn<double>("shown");
+
+    QTest::newRow("up to the next ten-thousandth") << 0.017201 << 0.0173;
+    QTest::newRow("just past one") << 0.01730001 << 0.0174;
+    // 0.72 / 36 is 0.02, a little off in binary: not rounded past itself.
+    QTest::newRow("four decimals exactly") << 0.72 / 36.0 << 0.02;
+    QTest::newRow("nothing") << 0.0 << 0.0;
+}
+
+// A kept or shown error never claims more than is known.
+void tst_Measurement::errorToFourDecimals()
+{
+    QFETCH(double, error);
+    QFETCH(double, shown);
+    QCOMPARE(measurement::errorToFourDecimals(error), shown);
+}
+
+void tst_Measurement::typedVp_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<double>("vp");
+
+    QTest::newRow("a point") << "0.62" << 0.62;
+    QTest::newRow("a comma") << "0,62" << 0.0;
+    QTest::newRow("a word") << "fast" << 0.0;
+    QTest::newRow("infinity") << "inf" << 0.0;
+    QTest::newRow("not a number") << "nan" << 0.0;
+    QTest::newRow("past any double") << "1e400" << 0.0;
+}
+
+// The Vp the distance is worked out with: no text gives a distance of
+// infinity or NaN.
+void tst_Measurement::typedVp()
+{
+    QFETCH(QString, box);
+    QFETCH(double, vp);
+    QCOMPARE(measurement::typedVp(box), vp);
 }
 
 QTEST_GUILESS_MAIN(tst_Measurement)

@@ -247,8 +247,9 @@ TwoEndedCable twoEndedCable(uint64_t seed)
     int delay = 0;
     do {
         delay = rng.range(kFirstDelay, span - kFirstDelay);
-        // Where an echo of the fault falls, from either end, the far end must not.
-    } while (std::abs(2 * delay - span) < kEchoClear || std::abs(2 * (span - delay) - span) < kEchoClear);
+        // Where an echo of the fault falls the far end must not; from either
+        // end the echo lies as far from it.
+    } while (std::abs(2 * delay - span) < kEchoClear);
     cable.lengthMetres = (span + between(rng, -0.4, 0.4)) * step;
     cable.faultMetres = (delay + between(rng, -0.4, 0.4)) * step;
     const double kind = rng.uniform();
