@@ -146,6 +146,9 @@ JV_MainWindow::JV_MainWindow(QWidget *parent)
     connect(plot, &QCustomPlot::mousePress, zoom, &customZoom::mousePressEvent);
     connect(plot, &QCustomPlot::mouseMove, zoom, &customZoom::mouseMoveEvent);
     connect(plot, &QCustomPlot::mouseRelease, zoom, &customZoom::mouseReleaseEvent);
+    // Only a press selects or deselects a waveform; after the set has done so,
+    // the mark follows. Cursor moves change neither the text nor the selection.
+    connect(plot, &QCustomPlot::mousePress, this, &JV_MainWindow::updateVelocityMark);
 
     auto *columnLayout = new QVBoxLayout;
     auto *scrollBarLayout = new QVBoxLayout;
@@ -208,15 +211,8 @@ bool JV_MainWindow::mayQuit()
     const QString text =
         unsaved == 1 ? tr("Quit without saving the 1 waveform retrieved from the instrument?")
                      : tr("Quit without saving the %1 waveforms retrieved from the instrument?").arg(unsaved);
-    switch (unsavedquestion::ask(this, text, tr("Save All…"), tr("Quit"))) {
-    case unsavedquestion::Answer::GoOn:
-        return true;
-    case unsavedquestion::Answer::Save:
-        return dataSet->saveAllChosen();
-    case unsavedquestion::Answer::Cancel:
-        break;
-    }
-    return false;
+    return unsavedquestion::mayGoOn(this, text, tr("Save All…"), tr("Quit"),
+                                    [this] { return dataSet->saveAllChosen(); });
 }
 
 void JV_MainWindow::clearPlot()
@@ -227,16 +223,9 @@ void JV_MainWindow::clearPlot()
             unsaved == 1
                 ? tr("Clear the plot without saving the 1 waveform retrieved from the instrument?")
                 : tr("Clear the plot without saving the %1 waveforms retrieved from the instrument?").arg(unsaved);
-        switch (unsavedquestion::ask(this, text, tr("Save All…"), tr("Clear"))) {
-        case unsavedquestion::Answer::GoOn:
-            break;
-        case unsavedquestion::Answer::Save:
-            if (!dataSet->saveAllChosen())
-                return;
-            break;
-        case unsavedquestion::Answer::Cancel:
+        if (!unsavedquestion::mayGoOn(this, text, tr("Save All…"), tr("Clear"),
+                                      [this] { return dataSet->saveAllChosen(); }))
             return;
-        }
     }
     dataSet->clearData();
 }
@@ -288,9 +277,6 @@ void JV_MainWindow::updateDistance(double distance)
     const double factor = measurement::unitFactor(ui->dimensionBox->currentText());
     const double velocity = measurement::typedVp(ui->velocityBox->text());
     ui->distanceBox->setText(measurement::distanceText(measurement::distance(factor, distance, velocity)));
-    // Every cursor move, velocity edit and press on the plot (which may
-    // select a waveform) comes through here.
-    updateVelocityMark();
 }
 
 void JV_MainWindow::updateVelocityMark()
@@ -304,6 +290,8 @@ void JV_MainWindow::updateVelocityMark()
 void JV_MainWindow::updateDistance()
 {
     updateDistance(cursors->cursorDistance());
+    // The velocity text changed (or the unit, which leaves the mark as it is).
+    updateVelocityMark();
 }
 
 void JV_MainWindow::unitChanged(QString)

@@ -100,7 +100,8 @@ private:
     /// "Clear Plot": asks first while waveforms from the instrument are in no file.
     void clearPlot();
     /// Marks the Velocity box while its Vp is no usable one, or not the one
-    /// the selected waveform was recorded at.
+    /// the selected waveform was recorded at: after a velocity edit, a press
+    /// on the plot and a removal.
     void updateVelocityMark();
     void restoreUnit();
     void storeUnit();

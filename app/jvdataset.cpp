@@ -46,18 +46,13 @@ void jvDataSet::removeAsked(jv_data *record)
     if (!record->isInFile()) {
         const QString text =
             tr("Remove %1 from the plot without saving it?").arg(record->checkBox()->text());
-        switch (unsavedquestion::ask(mainWindow, text, tr("Save…"), tr("Remove"))) {
-        case unsavedquestion::Answer::GoOn:
-            break;
-        case unsavedquestion::Answer::Save:
-            // A cancelled dialog or a failed write (which says so) keeps it.
+        // A cancelled dialog or a failed write (which says so) keeps it.
+        const auto save = [record] {
             record->saveData();
-            if (!record->isInFile())
-                return;
-            break;
-        case unsavedquestion::Answer::Cancel:
+            return record->isInFile();
+        };
+        if (!unsavedquestion::mayGoOn(mainWindow, text, tr("Save…"), tr("Remove"), save))
             return;
-        }
     }
     record->removeGraph();
 }

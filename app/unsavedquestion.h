@@ -3,22 +3,20 @@
 
 #include <QString>
 
+#include <functional>
+
 class QWidget;
 
 /// The question asked before waveforms retrieved from the instrument, and in
 /// no file yet, would be lost: by Exit, Clear Plot and Remove from Plot.
 namespace unsavedquestion {
 
-enum class Answer {
-    Save,     ///< save first, then go on if everything was saved
-    GoOn,     ///< go on without saving
-    Cancel    ///< keep everything as it is
-};
-
 /// Asks `text` with the buttons `saveButton`, `goOnButton` and Cancel,
 /// parented to `parent`. Cancel is the default and the Escape answer, so a
-/// stray Return loses nothing.
-Answer ask(QWidget *parent, const QString &text, const QString &saveButton, const QString &goOnButton);
+/// stray Return loses nothing. True when the user chose to go on, or chose
+/// to save and `save` reports that everything was saved.
+bool mayGoOn(QWidget *parent, const QString &text, const QString &saveButton, const QString &goOnButton,
+             const std::function<bool()> &save);
 
 } // namespace unsavedquestion
 

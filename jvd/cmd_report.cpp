@@ -87,6 +87,24 @@ constexpr int mostWaveforms = 8;
 
 namespace {
 
+/// The page's title: --title, else the waveform's own on one line, else its
+/// file's name.
+QString pageTitle(const cli::Invocation &call, const cli::Waveform &waveform)
+{
+    const QString title = call.isSet(titleOption) ? call.value(titleOption) : jvdfile::oneLine(waveform.title);
+    return title.isEmpty() ? QFileInfo(waveform.path).fileName() : title;
+}
+
+/// Adds a waveform's trace in the colour the window would give it next.
+void addTrace(reportpage::Content *content, const cli::Waveform &waveform)
+{
+    QVector<QColor> taken;
+    for (const reportpage::Trace &trace : qAsConst(content->traces))
+        taken.append(trace.color);
+    content->traces.append(
+        {QFileInfo(waveform.path).fileName(), waveform.record.samples, QColor(tracecolors::next(taken))});
+}
+
 /// The page and its file, once the content is made.
 int writePage(const reportpage::Content &content, const QString &output, Format format, int status,
               QTextStream &err)
@@ -129,15 +147,9 @@ int reportTwoEnds(const cli::Invocation &call, const QString &fileA, const QStri
         return findings.status;
     }
     reportpage::Content content;
-    content.title = call.isSet(titleOption) ? call.value(titleOption) : jvdfile::oneLine(ends.a.title);
-    if (content.title.isEmpty())
-        content.title = QFileInfo(ends.a.path).fileName();
-    QVector<QColor> colours;
-    for (const cli::Waveform *waveform : {&ends.a, &ends.b}) {
-        const QColor colour(tracecolors::next(colours));
-        colours.append(colour);
-        content.traces.append({QFileInfo(waveform->path).fileName(), waveform->record.samples, colour});
-    }
+    content.title = pageTitle(call, ends.a);
+    addTrace(&content, ends.a);
+    addTrace(&content, ends.b);
     content.twoEnds = ends.location;
     content.date = QDate::currentDate();
     return writePage(content, output, format, ExitSuccess, err);
@@ -192,7 +204,6 @@ int cmdReport(const QStringList &arguments, QTextStream &out, QTextStream &err)
         cli::report(tr("%1 not written: the baseline cannot be read").arg(QDir::toNativeSeparators(output)), err);
         return ExitFileError;
     }
-    QVector<QColor> colours;
     for (const QString &path : files) {
         cli::Waveform waveform;
         if (!cli::loadWaveform(path, &waveform, err)) {
@@ -201,10 +212,7 @@ int cmdReport(const QStringList &arguments, QTextStream &out, QTextStream &err)
         }
         if (content.traces.isEmpty()) {
             const recordcodec::DecodedRecord &first = waveform.record;
-            content.title = call.isSet(titleOption) ? call.value(titleOption)
-                                                      : jvdfile::oneLine(waveform.title);
-            if (content.title.isEmpty())
-                content.title = QFileInfo(path).fileName();
+            content.title = pageTitle(call, waveform);
             if (!call.isSet(cursorsOption)) {
                 cursor1 = first.cursor1;
                 cursor2 = first.cursor2;
@@ -213,9 +221,7 @@ int cmdReport(const QStringList &arguments, QTextStream &out, QTextStream &err)
                 vp = cli::storedVp(first);
             content.faultType = measurement::faultTypeText(first.faultType);
         }
-        const QColor colour(tracecolors::next(colours));
-        colours.append(colour);
-        content.traces.append({QFileInfo(path).fileName(), waveform.record.samples, colour});
+        addTrace(&content, waveform);
     }
     if (content.traces.isEmpty()) {
         cli::report(tr("%1 not written: no waveform to draw").arg(QDir::toNativeSeparators(output)), err);
