@@ -313,14 +313,14 @@ QString twoEndsFailure(const QVector<quint16> &trace, const QVector<quint16> &ot
     if (std::abs(location.fromA + location.fromB - metres) > 1e-9 * metres)
         return QStringLiteral("two ends: %1 m and %2 m on a cable of %3 m")
             .arg(plain(location.fromA), plain(location.fromB), plain(metres));
-    const twoends::Shown shown = twoends::shown(location);
-    for (const auto &[length, fromA, fromB] : {std::make_tuple(shown.length.metres, shown.fromA.metres, shown.fromB.metres),
-                                                std::make_tuple(shown.length.feet, shown.fromA.feet, shown.fromB.feet)}) {
+    const twoends::Rounded rounded = twoends::rounded(location);
+    for (const auto &[length, fromA, fromB] : {std::make_tuple(rounded.length.metres, rounded.fromA.metres, rounded.fromB.metres),
+                                                std::make_tuple(rounded.length.feet, rounded.fromA.feet, rounded.fromB.feet)}) {
         bool numbers[3] = {false, false, false};
         const double sum = fromA.toDouble(&numbers[0]) + fromB.toDouble(&numbers[1]);
         const double whole = length.toDouble(&numbers[2]);
         if (!numbers[0] || !numbers[1] || !numbers[2] || std::abs(sum - whole) > 0.05)
-            return QStringLiteral("two ends: shown as %1 and %2 of %3").arg(fromA, fromB, length);
+            return QStringLiteral("two ends: rounded to %1 and %2 of %3").arg(fromA, fromB, length);
     }
     return QString();
 }

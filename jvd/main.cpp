@@ -1,9 +1,9 @@
 // jvd runs the commands that only read waveforms itself, on a QCoreApplication,
 // and loads the module holding the others only when one of them is asked for:
 // the GUI and serial libraries cost a start-up that `jvd info` should not pay.
-#include "commands.h"
 #include "commandtable.h"
 #include "dispatch.h"
+#include "exitcodes.h"
 #include "words.h"
 
 #include <QCoreApplication>

@@ -198,13 +198,13 @@ void setUpTwoEndsPlot(QCustomPlot &plot, const Content &content)
     const double room = 0.05 * location.lengthMetres;
     plot.xAxis->setRange(-room, location.lengthMetres + room);
     fitHeight(plot, lowest, highest);
-    const twoends::Shown shown = twoends::shown(location);
+    const twoends::Rounded rounded = twoends::rounded(location);
     addCursorLine(plot, 0.0, tr("A"));
     addCursorLine(plot, location.lengthMetres, tr("B"), true);
     // The label reads towards the middle of the cable, so it stays on the page.
     addCursorLine(plot, location.fromA,
                   tr("fault: %1 m (%2 ft) from A, %3 m (%4 ft) from B")
-                      .arg(shown.fromA.metres, shown.fromA.feet, shown.fromB.metres, shown.fromB.feet),
+                      .arg(rounded.fromA.metres, rounded.fromA.feet, rounded.fromB.metres, rounded.fromB.feet),
                   location.fromA > location.lengthMetres / 2);
     // The traces' launch pulses stand at the top of both ends.
     plot.axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignRight | Qt::AlignBottom);
@@ -351,12 +351,12 @@ QSizeF pageSize()
 QVector<QPair<QString, QString>> readouts(const Content &content)
 {
     if (content.twoEnds) {
-        const twoends::Shown shown = twoends::shown(*content.twoEnds);
+        const twoends::Rounded rounded = twoends::rounded(*content.twoEnds);
         return {
-            {tr("From A"), tr("%1 m \u00b1 %2 m").arg(shown.fromA.metres, shown.error.metres)},
-            {tr("From B"), tr("%1 m \u00b1 %2 m").arg(shown.fromB.metres, shown.error.metres)},
-            {tr("Length"), tr("%1 m").arg(shown.length.metres)},
-            {tr("Vp of both ends"), tr("%1 \u00b1 %2").arg(shown.vp, shown.vpError)},
+            {tr("From A"), tr("%1 m \u00b1 %2 m").arg(rounded.fromA.metres, rounded.error.metres)},
+            {tr("From B"), tr("%1 m \u00b1 %2 m").arg(rounded.fromB.metres, rounded.error.metres)},
+            {tr("Length"), tr("%1 m").arg(rounded.length.metres)},
+            {tr("Vp of both ends"), tr("%1 \u00b1 %2").arg(rounded.vp, rounded.vpError)},
             {tr("Date"), content.date.toString(Qt::ISODate)},
         };
     }

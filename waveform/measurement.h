@@ -74,9 +74,14 @@ QString vpText(double thousandths);
 /// decimal separator, and text that is not a finite number reads 0.
 double typedVp(const QString &boxText);
 
-/// The lowest and highest Vp of any cable.
+/// The Vps the program computes with: what the Velocity box and --vp take.
 constexpr double lowestVp = 0.01;
 constexpr double highestVp = 1.0;
+/// The Vps a real cable has: none carries a pulse slower than 0.4 of the
+/// speed of light, none faster than light. A Vp worked out from a length
+/// outside these is a wrong length or a wrong reflection, not a cable.
+constexpr double lowestCableVp = 0.4;
+constexpr double highestCableVp = 1.0;
 
 /// What the Velocity box warns of, beside the distance worked out with it.
 struct VelocityNote

@@ -79,13 +79,13 @@ double tenths(double value)
 
 } // namespace
 
-Shown shown(const Location &location)
+Rounded rounded(const Location &location)
 {
-    Shown result;
+    Rounded result;
     for (const auto &[factor, unit] : {qMakePair(measurement::metresFactor, &measurement::MetresAndFeet::metres),
                                        qMakePair(measurement::feetFactor, &measurement::MetresAndFeet::feet)}) {
         const double perMetre = factor / measurement::metresFactor;
-        // Each to a tenth, the part from B is what is left of the length shown.
+        // Each to a tenth, the part from B is what is left of the rounded length.
         const double length = tenths(location.lengthMetres * perMetre);
         const double fromA = tenths(location.fromA * perMetre);
         result.length.*unit = measurement::distanceText(length);
@@ -94,7 +94,7 @@ Shown shown(const Location &location)
         result.error.*unit = measurement::distanceText(location.error * perMetre);
     }
     result.vp = QString::number(location.vp, 'f', 4);
-    // Wide enough for the Vp as shown, to four decimals, as well.
+    // Wide enough for the Vp as rounded, to four decimals, as well.
     const double rounding = std::abs(result.vp.toDouble() - location.vp);
     result.vpError = QString::number(measurement::errorToFourDecimals(location.vpError + rounding), 'f', 4);
     return result;
@@ -125,7 +125,7 @@ Location locate(const QVector<quint16> &a, const QVector<quint16> &b, double len
 
     if (location.a.polarity != location.b.polarity)
         location.findings.append({Trouble::OppositePolarity, -1});
-    if (location.vp < lowestCableVp || location.vp > highestCableVp)
+    if (location.vp < measurement::lowestCableVp || location.vp > measurement::highestCableVp)
         location.findings.append({Trouble::VpOutOfRange, -1});
     // The far end's gap is read within a sample, the span within two; a far
     // pulse comes back wide and its onset is read later by a sample or so for

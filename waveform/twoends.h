@@ -15,9 +15,6 @@
 /// gA + gB samples.
 namespace twoends {
 
-/// Below this no cable's Vp lies; above 1 none can.
-constexpr double lowestCableVp = 0.4;
-constexpr double highestCableVp = 1.0;
 /// How far a sample asked for may lie from the onset of the reflection it names.
 constexpr int reachSamples = 3;
 
@@ -70,9 +67,9 @@ struct Location
     bool agree() const { return located() && findings.isEmpty(); }
 };
 
-/// A location's figures as they are shown, one decimal each, in metres and
-/// in feet; the two distances shown add up to the length shown.
-struct Shown
+/// A location's figures rounded as they are printed, one decimal each, in
+/// metres and in feet; the two rounded distances add up to the rounded length.
+struct Rounded
 {
     measurement::MetresAndFeet length;
     measurement::MetresAndFeet fromA;
@@ -81,7 +78,7 @@ struct Shown
     QString vp;                 ///< four decimals: "0.6600"
     QString vpError;            ///< rounded up to four decimals, covering the Vp's own rounding: "0.0052"
 };
-Shown shown(const Location &location);
+Rounded rounded(const Location &location);
 
 /// Locates the fault on a cable of `lengthMetres` from its traces taken at
 /// end A and end B. The fault is, in each trace, the first reflection past

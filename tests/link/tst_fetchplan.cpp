@@ -3,12 +3,13 @@
 // for running it again.
 #include "fetchplan.h"
 #include "fetchprogress.h"
+#include "registerfiles.h"
 
 #include <QProcess>
 #include <QtTest>
 
 using commandframing::Memory;
-using fetchplan::Slot;
+using registerfiles::Slot;
 
 class tst_FetchPlan : public QObject
 {
@@ -101,16 +102,16 @@ void tst_FetchPlan::names()
     QFETCH(QString, name);
     const Slot slot{Memory(memory), number};
 
-    QCOMPARE(fetchplan::fileName(slot), file);
+    QCOMPARE(registerfiles::fileName(slot), file);
     QCOMPARE(fetchplan::slotName(slot), name);
-    const std::optional<Slot> back = fetchplan::slotOf(file);
+    const std::optional<Slot> back = registerfiles::slotOf(file);
     QVERIFY(back.has_value());
     QVERIFY(*back == slot);
 }
 
 void tst_FetchPlan::order()
 {
-    const QList<Slot> slotList = fetchplan::slotsOf({12, 3, 4, 3, 255}, {8, 1, 8});
+    const QList<Slot> slotList = registerfiles::slotsOf({12, 3, 4, 3, 255}, {8, 1, 8});
 
     const QList<Slot> expected{{Memory::Volatile, 1},    {Memory::Volatile, 8},      {Memory::NonVolatile, 3},
                                {Memory::NonVolatile, 4}, {Memory::NonVolatile, 12}, {Memory::NonVolatile, 255}};
@@ -142,7 +143,7 @@ void tst_FetchPlan::notRegisterFiles()
 {
     QFETCH(QString, file);
 
-    QVERIFY(!fetchplan::slotOf(file).has_value());
+    QVERIFY(!registerfiles::slotOf(file).has_value());
 }
 
 void tst_FetchPlan::archiveOrder()
@@ -152,7 +153,7 @@ void tst_FetchPlan::archiveOrder()
 
     const QStringList expected{"vol1.jvd", "vol2.jvd", "vol8.jvd", "nv001.jvd", "nv002.jvd", "nv010.jvd",
                                "nv255.jvd", "A.jvd",    "Z.jvd",    "a.jvd",     "b.jvd",     "nv7.jvd"};
-    QCOMPARE(fetchplan::archiveOrder(names), expected);
+    QCOMPARE(registerfiles::archiveOrder(names), expected);
 }
 
 void tst_FetchPlan::clockText_data()

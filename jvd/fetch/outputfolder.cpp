@@ -1,5 +1,6 @@
 #include "outputfolder.h"
 
+#include "cli.h"
 #include "words.h"
 
 #include <QDir>
@@ -13,9 +14,9 @@ using jvd::tr;
 namespace {
 
 /// A path as the user wrote it, or the current folder in full for ".".
-QString shown(const QString &path)
+QString folderName(const QString &path)
 {
-    return QDir::toNativeSeparators(path == QLatin1String(".") ? QDir::currentPath() : path);
+    return cli::nativePath(path == QLatin1String(".") ? QDir::currentPath() : path);
 }
 
 /// The folder's permission bits keep this user from making files in it.
@@ -33,9 +34,9 @@ QString inTheWay(const QString &folder)
     const QFileInfo info(folder);
     if (info.exists()) {
         if (!info.isDir())
-            return tr("cannot write into %1: it is a file, not a folder").arg(shown(folder));
+            return tr("cannot write into %1: it is a file, not a folder").arg(folderName(folder));
         if (barred(info))
-            return tr("cannot write into the folder %1: no permission").arg(shown(folder));
+            return tr("cannot write into the folder %1: no permission").arg(folderName(folder));
         return QString();
     }
     // The nearest part of the path that is there decides.
@@ -44,13 +45,13 @@ QString inTheWay(const QString &folder)
         const QFileInfo part(path);
         if (part.isSymLink() && !part.exists())
             return tr("cannot make the folder %1: %2 is a link to something that is not there")
-                .arg(shown(folder), shown(path));
+                .arg(folderName(folder), folderName(path));
         if (part.exists()) {
             if (!part.isDir())
-                return tr("cannot make the folder %1: %2 is a file, not a folder").arg(shown(folder), shown(path));
+                return tr("cannot make the folder %1: %2 is a file, not a folder").arg(folderName(folder), folderName(path));
             if (barred(part))
                 return tr("cannot make the folder %1: no permission to make a folder in %2")
-                    .arg(shown(folder), shown(path));
+                    .arg(folderName(folder), folderName(path));
             return QString();
         }
         const QString parent = part.path();
@@ -97,8 +98,8 @@ bool OutputFolder::prepare(QString *message)
             *message = inTheWay(folder);
             if (message->isEmpty()) {
                 const QString reason = folderRefusal(QFileInfo(path).path());
-                *message = reason.isEmpty() ? tr("cannot make the folder %1").arg(shown(folder))
-                                            : tr("cannot make the folder %1: %2").arg(shown(folder), reason);
+                *message = reason.isEmpty() ? tr("cannot make the folder %1").arg(folderName(folder))
+                                            : tr("cannot make the folder %1: %2").arg(folderName(folder), reason);
             }
             removeMade();
             return false;
@@ -120,7 +121,7 @@ bool OutputFolder::prepare(QString *message)
         return true;
     *message = inTheWay(folder);
     if (message->isEmpty())
-        *message = tr("cannot write into the folder %1: %2").arg(shown(folder), refusal);
+        *message = tr("cannot write into the folder %1: %2").arg(folderName(folder), refusal);
     removeMade();
     return false;
 }

@@ -1,13 +1,10 @@
-#include "cablestore.h"
-#include "cableends.h"
+#include "cableoptions.h"
 #include "cli.h"
 #include "commands.h"
 #include "measurement.h"
+#include "twoendsrequest.h"
 #include "words.h"
 
-#include <QDateTime>
-#include <QDir>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -18,7 +15,6 @@ using jvd::tr;
 namespace {
 
 const QString jsonOption = QStringLiteral("json");
-const QString saveOption = QStringLiteral("save");
 
 } // namespace
 
@@ -42,7 +38,7 @@ cli::CommandHelp locateHelp()
                "outside 0.4 to 1, when the reflections have opposite polarity, when a trace\n"
                "shows no reflection past its launch pulse, or when a trace shows the cable's\n"
                "far end at a gap that does not fit the two faults' gaps.\n"),
-            {cableends::lengthOption(), cableends::atOption(0), cableends::atOption(1),
+            {cli::lengthOption(), twoendsrequest::atOption(0), twoendsrequest::atOption(1),
              {{jsonOption}, QString(),
               QT_TRANSLATE_NOOP("jvd", "one JSON object with the keys from_a_m, from_b_m, from_a_ft,\n"
                                        "from_b_ft, error_m, error_ft, length_m, length_ft, vp,\n"
@@ -51,9 +47,8 @@ cli::CommandHelp locateHelp()
                                        "single-ended distance: single_ended_m, single_ended_error_m,\n"
                                        "single_ended_ft, single_ended_error_ft); a figure that\n"
                                        "cannot be had, without a fault on both traces, is null")},
-             {{saveOption}, QStringLiteral("NAME"),
-              QT_TRANSLATE_NOOP("jvd", "also save the implied Vp as the cable NAME (see jvd cables),\n"
-                                       "when the two ends agree")}},
+             cableoptions::Save::option(QT_TRANSLATE_NOOP("jvd", "also save the implied Vp as the cable NAME (see jvd cables),\n"
+                                                                 "when the two ends agree"))},
             tr("\n"
                "Exit codes:\n"
                "  0  the two ends agree\n"
@@ -77,7 +72,7 @@ measurement::DistanceWithError singleEnded(const twoends::Side &side, const cli:
                                           cli::storedVp(waveform.record), 0.0);
 }
 
-void writeText(const cableends::Ends &ends, QTextStream &out)
+void writeText(const twoendsrequest::Ends &ends, QTextStream &out)
 {
     const twoends::Location &location = ends.location;
     const auto line = [&out](const QString &label, const QString &value) {
@@ -86,19 +81,19 @@ void writeText(const cableends::Ends &ends, QTextStream &out)
     for (const auto &[label, side, waveform] :
          {std::make_tuple(tr("A"), &location.a, &ends.a), std::make_tuple(tr("B"), &location.b, &ends.b)}) {
         line(label, tr("%1, launch at sample %2, fault at sample %3 (%4)")
-                        .arg(QDir::toNativeSeparators(waveform->path))
+                        .arg(cli::nativePath(waveform->path))
                         .arg(side->launch)
                         .arg(side->fault)
                         .arg(polarityName(side->polarity)));
     }
-    const twoends::Shown shown = twoends::shown(location);
-    line(tr("length"), QStringLiteral("%1 m, %2 ft").arg(shown.length.metres, shown.length.feet));
+    const twoends::Rounded rounded = twoends::rounded(location);
+    line(tr("length"), QStringLiteral("%1 m, %2 ft").arg(rounded.length.metres, rounded.length.feet));
     line(tr("from A"), QStringLiteral("%1 m \u00b1 %2 m, %3 ft \u00b1 %4 ft")
-                           .arg(shown.fromA.metres, shown.error.metres, shown.fromA.feet, shown.error.feet));
+                           .arg(rounded.fromA.metres, rounded.error.metres, rounded.fromA.feet, rounded.error.feet));
     line(tr("from B"), QStringLiteral("%1 m \u00b1 %2 m, %3 ft \u00b1 %4 ft")
-                           .arg(shown.fromB.metres, shown.error.metres, shown.fromB.feet, shown.error.feet));
+                           .arg(rounded.fromB.metres, rounded.error.metres, rounded.fromB.feet, rounded.error.feet));
     line(tr("vp"), tr("%1 \u00b1 %2 from the two ends; stored: A %3, B %4")
-                       .arg(shown.vp, shown.vpError)
+                       .arg(rounded.vp, rounded.vpError)
                        .arg(cli::storedVp(ends.a.record))
                        .arg(cli::storedVp(ends.b.record)));
     const measurement::DistanceWithError fromA = singleEnded(location.a, ends.a);
@@ -121,7 +116,7 @@ QJsonObject sideJson(const twoends::Side &side, const cli::Waveform &waveform)
     const bool found = side.launch >= 0 && side.fault > side.launch;
     const measurement::DistanceWithError single = found ? singleEnded(side, waveform) : measurement::DistanceWithError();
     return QJsonObject{
-        {QStringLiteral("file"), QDir::toNativeSeparators(waveform.path)},
+        {QStringLiteral("file"), cli::nativePath(waveform.path)},
         {QStringLiteral("launch"), figure(side.launch >= 0, side.launch)},
         {QStringLiteral("onset"), figure(found, side.fault)},
         {QStringLiteral("polarity"), found ? QJsonValue(polarityName(side.polarity)) : QJsonValue()},
@@ -135,24 +130,24 @@ QJsonObject sideJson(const twoends::Side &side, const cli::Waveform &waveform)
 }
 
 /// The whole answer; without a fault on both traces its figures are null.
-QJsonObject toJson(const cableends::Ends &ends, const QStringList &problems)
+QJsonObject toJson(const twoendsrequest::Ends &ends, const QStringList &problems)
 {
     const twoends::Location &location = ends.location;
     const bool located = location.located();
-    const twoends::Shown shown = twoends::shown(location);
+    const twoends::Rounded rounded = twoends::rounded(location);
     return QJsonObject{
         {QStringLiteral("a"), sideJson(location.a, ends.a)},
         {QStringLiteral("b"), sideJson(location.b, ends.b)},
-        {QStringLiteral("length_m"), shown.length.metres.toDouble()},
-        {QStringLiteral("length_ft"), shown.length.feet.toDouble()},
-        {QStringLiteral("from_a_m"), figure(located, shown.fromA.metres.toDouble())},
-        {QStringLiteral("from_b_m"), figure(located, shown.fromB.metres.toDouble())},
-        {QStringLiteral("from_a_ft"), figure(located, shown.fromA.feet.toDouble())},
-        {QStringLiteral("from_b_ft"), figure(located, shown.fromB.feet.toDouble())},
-        {QStringLiteral("error_m"), figure(located, shown.error.metres.toDouble())},
-        {QStringLiteral("error_ft"), figure(located, shown.error.feet.toDouble())},
-        {QStringLiteral("vp"), figure(located, shown.vp.toDouble())},
-        {QStringLiteral("vp_error"), figure(located, shown.vpError.toDouble())},
+        {QStringLiteral("length_m"), rounded.length.metres.toDouble()},
+        {QStringLiteral("length_ft"), rounded.length.feet.toDouble()},
+        {QStringLiteral("from_a_m"), figure(located, rounded.fromA.metres.toDouble())},
+        {QStringLiteral("from_b_m"), figure(located, rounded.fromB.metres.toDouble())},
+        {QStringLiteral("from_a_ft"), figure(located, rounded.fromA.feet.toDouble())},
+        {QStringLiteral("from_b_ft"), figure(located, rounded.fromB.feet.toDouble())},
+        {QStringLiteral("error_m"), figure(located, rounded.error.metres.toDouble())},
+        {QStringLiteral("error_ft"), figure(located, rounded.error.feet.toDouble())},
+        {QStringLiteral("vp"), figure(located, rounded.vp.toDouble())},
+        {QStringLiteral("vp_error"), figure(located, rounded.vpError.toDouble())},
         {QStringLiteral("onset_a"), figure(located, location.a.fault)},
         {QStringLiteral("onset_b"), figure(located, location.b.fault)},
         {QStringLiteral("agree"), location.agree()},
@@ -164,24 +159,23 @@ QJsonObject toJson(const cableends::Ends &ends, const QStringList &problems)
 
 int cmdLocate(const QStringList &arguments, QTextStream &out, QTextStream &err)
 {
-    const cli::Invocation call(locateHelp(), cableends::joinLengthUnit(arguments), out, err);
+    const cli::Invocation call(locateHelp(), arguments, out, err);
     if (const auto stop = call.stop())
         return *stop;
     const QStringList files = call.operands();
     if (files.size() != 2)
         return call.usageError(tr("give two waveform files: the traces from end A and from end B"));
-    cableends::Request request;
-    if (const auto stop = cableends::readRequest(call, &request))
+    twoendsrequest::Request request;
+    if (const auto stop = twoendsrequest::readRequest(call, &request))
         return *stop;
-    if (call.isSet(saveOption)) {
-        if (const QString problem = cablestore::nameProblem(call.value(saveOption)); !problem.isEmpty())
-            return call.usageError(problem);
-    }
+    const cableoptions::Save save(call);
+    if (const auto stop = save.checkName())
+        return *stop;
 
-    cableends::Ends ends;
-    if (!cableends::read(files[0], files[1], request, &ends, err))
+    twoendsrequest::Ends ends;
+    if (!twoendsrequest::read(files[0], files[1], request, &ends, err))
         return ExitFileError;
-    const cableends::Findings findings = cableends::findings(ends);
+    const twoendsrequest::Findings findings = twoendsrequest::findings(ends);
     for (const QString &message : findings.messages)
         cli::report(message, err);
     // A script reading the JSON gets an answer whenever both files were read.
@@ -190,23 +184,11 @@ int cmdLocate(const QStringList &arguments, QTextStream &out, QTextStream &err)
     else if (ends.location.located())
         writeText(ends, out);
     out.flush();
-    if (!ends.location.located())
-        return findings.status;
-    if (!call.isSet(saveOption))
-        return findings.status;
-    if (findings.status != ExitSuccess) {
-        cli::report(tr("cable '%1' not saved: the two ends disagree").arg(call.value(saveOption)), err);
-        return findings.status;
-    }
-
-    cablestore::Calibration calibration;
-    calibration.name = call.value(saveOption);
-    const twoends::Shown shown = twoends::shown(ends.location);
-    calibration.vp = shown.vp.toDouble();
-    calibration.vpError = shown.vpError.toDouble();
-    calibration.lengthMetres = request.metres;
-    for (const cli::Waveform *waveform : {&ends.a, &ends.b})
-        calibration.files << QDir::toNativeSeparators(QFileInfo(waveform->path).absoluteFilePath());
-    calibration.saved = QDateTime::currentDateTimeUtc();
-    return call.saveCable(calibration);
+    if (findings.status != ExitSuccess)
+        return save.refuse(ends.location.located() ? tr("the two ends disagree") : tr("no fault was located"),
+                           findings.status);
+    if (!save.asked())
+        return ExitSuccess;
+    const twoends::Rounded rounded = twoends::rounded(ends.location);
+    return save.keep(rounded.vp.toDouble(), rounded.vpError.toDouble(), request.metres, {ends.a.path, ends.b.path});
 }

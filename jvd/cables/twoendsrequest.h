@@ -1,5 +1,5 @@
-#ifndef JVD_CABLEENDS_H
-#define JVD_CABLEENDS_H
+#ifndef JVD_TWOENDSREQUEST_H
+#define JVD_TWOENDSREQUEST_H
 
 #include "cli.h"
 #include "twoends.h"
@@ -8,9 +8,11 @@
 
 class QTextStream;
 
-/// The two traces of one cable, taken from its two ends, read and the fault
-/// located from both: what `jvd locate` and `jvd report --two-ends` share.
-namespace cableends {
+/// A command's request to locate a fault from both ends of a cable: its
+/// options, the two trace files read, and the location's findings in words.
+/// What `jvd locate` and `jvd report --two-ends` share; the arithmetic is
+/// the record layer's twoends.
+namespace twoendsrequest {
 
 struct Ends
 {
@@ -19,14 +21,8 @@ struct Ends
     twoends::Location location;
 };
 
-/// --length L, the cable's length.
-cli::Option lengthOption();
 /// --at-a N (end 0) or --at-b N (end 1): the reflection taken as the fault.
 cli::Option atOption(int end);
-
-/// The command's words with the length's unit joined to its number
-/// ("--length 850 m" reaches the program as three words).
-QStringList joinLengthUnit(const QStringList &arguments);
 
 /// What the options ask: the length and the samples named for the fault.
 struct Request
@@ -58,6 +54,6 @@ struct Findings
 };
 Findings findings(const Ends &ends);
 
-} // namespace cableends
+} // namespace twoendsrequest
 
 #endif

@@ -1,12 +1,13 @@
+#include "cableoptions.h"
 #include "checkedwriter.h"
 #include "cli.h"
 #include "commands.h"
 #include "comparison.h"
-#include "fetchplan.h"
 #include "indexpage.h"
 #include "jvdfile.h"
 #include "measurement.h"
 #include "reflections.h"
+#include "registerfiles.h"
 #include "words.h"
 
 #include <QDir>
@@ -47,7 +48,7 @@ cli::CommandHelp indexHelp()
                                        "changes")},
              cli::vpOption(QT_TRANSLATE_NOOP("jvd", "the Vp for the distances (0.01 to 1); without it each\n"
                                                    "file's stored Vp, as the Velocity box shows it")),
-             cli::cableOption(true),
+             cableoptions::cableOption(true),
              cli::vpErrorOption()},
             QString()};
 }
@@ -152,8 +153,8 @@ int cmdIndex(const QStringList &arguments, QTextStream &out, QTextStream &err)
     const QStringList folders = call.operands();
     if (folders.size() != 1)
         return call.usageError(tr("give exactly one folder"));
-    cli::GivenVp given;
-    if (const auto stop = call.readVp(&given))
+    cableoptions::GivenVp given;
+    if (const auto stop = cableoptions::readVp(call, &given))
         return *stop;
     Settings settings;
     settings.vpGiven = given.given;
@@ -179,7 +180,7 @@ int cmdIndex(const QStringList &arguments, QTextStream &out, QTextStream &err)
     page.folder = QDir::toNativeSeparators(folder.absolutePath());
     page.program = QStringLiteral("jvd " JORVEL_VERSION);
     const QStringList names =
-        fetchplan::archiveOrder(folder.entryList({QStringLiteral("*.jvd")}, QDir::Files));
+        registerfiles::archiveOrder(folder.entryList({QStringLiteral("*.jvd")}, QDir::Files));
     page.rows.resize(names.size());
     QStringList paths, baselinePaths;
     for (int i = 0; i < names.size(); ++i) {
@@ -191,7 +192,7 @@ int cmdIndex(const QStringList &arguments, QTextStream &out, QTextStream &err)
     }
     if (compared) {
         page.baselineFolder = QDir::toNativeSeparators(baseline.absolutePath());
-        for (const QString &name : fetchplan::archiveOrder(baseline.entryList({QStringLiteral("*.jvd")}, QDir::Files))) {
+        for (const QString &name : registerfiles::archiveOrder(baseline.entryList({QStringLiteral("*.jvd")}, QDir::Files))) {
             if (!names.contains(name))
                 page.onlyInBaseline.append(name);
         }

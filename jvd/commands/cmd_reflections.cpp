@@ -1,3 +1,4 @@
+#include "cableoptions.h"
 #include "cli.h"
 #include "commands.h"
 #include "measurement.h"
@@ -37,7 +38,7 @@ cli::CommandHelp reflectionsHelp()
                "standard error; the others are still shown.\n"),
             {cli::vpOption(QT_TRANSLATE_NOOP("jvd", "the Vp for the distances (0.01 to 1); without it each file's\n"
                                                     "stored Vp, as the Velocity box shows it")),
-             cli::cableOption(true),
+             cableoptions::cableOption(true),
              cli::vpErrorOption(),
              {{jsonOption}, QString(),
               QT_TRANSLATE_NOOP("jvd", "a JSON array, one object per readable file, with the keys file,\n"
@@ -140,8 +141,8 @@ int cmdReflections(const QStringList &arguments, QTextStream &out, QTextStream &
     const QStringList files = call.operands();
     if (files.isEmpty())
         return call.usageError(tr("no waveform file given"));
-    cli::GivenVp given;
-    if (const auto stop = call.readVp(&given))
+    cableoptions::GivenVp given;
+    if (const auto stop = cableoptions::readVp(call, &given))
         return *stop;
 
     const auto found = [&](const cli::Waveform &waveform) {

@@ -1,12 +1,12 @@
 #include "cli.h"
 
 #include "argparse.h"
-#include "commands.h"
 #include "jvdfile.h"
 #include "measurement.h"
 #include "words.h"
 
 #include <QCommandLineParser>
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTextStream>
@@ -20,8 +20,8 @@ using jvd::tr;
 namespace {
 
 const QString vpName = QStringLiteral("vp");
-const QString cableName = QStringLiteral("cable");
 const QString vpErrorName = QStringLiteral("vp-error");
+const QString lengthName = QStringLiteral("length");
 
 /// An option's name with its dashes: "-o", "--output".
 QString dashed(const QString &name)
@@ -78,22 +78,19 @@ Option vpOption(const char *description)
     return {{vpName}, QStringLiteral("V"), description};
 }
 
-Option cableOption(bool withVpError)
-{
-    return {{cableName}, QStringLiteral("NAME"),
-            withVpError ? QT_TRANSLATE_NOOP("jvd", "the Vp saved as NAME by jvd vp or jvd locate --save (jvd\n"
-                                                   "cables lists them) instead of --vp, with its error unless\n"
-                                                   "--vp-error is given")
-                        : QT_TRANSLATE_NOOP("jvd", "the Vp saved as NAME by jvd vp or jvd locate --save (jvd\n"
-                                                   "cables lists them) instead of --vp")};
-}
-
 Option vpErrorOption()
 {
     return {{vpErrorName}, QStringLiteral("E"),
             QT_TRANSLATE_NOOP("jvd", "how far the Vp may be off (0 to 1, such as 0.01): each\n"
                                      "distance's error grows by E / Vp of the distance; without it\n"
                                      "the error is one sample step")};
+}
+
+Option lengthOption()
+{
+    return {{lengthName}, QStringLiteral("L"),
+            QT_TRANSLATE_NOOP("jvd", "the cable's length in metres or feet: 850m, 2790ft; a bare\n"
+                                     "number is metres")};
 }
 
 QVector<Option> allOptions(const CommandHelp &help)
@@ -160,7 +157,28 @@ int usageError(const CommandHelp &help, const QString &message, QTextStream &err
 Invocation::Invocation(const CommandHelp &help, const QStringList &arguments, QTextStream &out, QTextStream &err)
     : help(help), err(err)
 {
-    stopCode = parse(parser, arguments, help, out, err);
+    stopCode = parse(parser, joinLengthUnit(arguments, lengthName), help, out, err);
+}
+
+bool Invocation::takes(const QString &option) const
+{
+    return std::any_of(help.options.cbegin(), help.options.cend(),
+                       [&](const Option &known) { return known.names.contains(option); });
+}
+
+std::optional<int> Invocation::readLength(double *metres) const
+{
+    if (!isSet(lengthName))
+        return usageError(tr("no length given (--length)"));
+    QString reason;
+    if (!parseLength(value(lengthName), metres, &reason))
+        return usageError(reason);
+    return std::nullopt;
+}
+
+void Invocation::report(const QString &message) const
+{
+    cli::report(message, err);
 }
 
 int Invocation::usageError(const QString &message) const
@@ -175,69 +193,6 @@ std::optional<int> Invocation::readVpError(double *vpError) const
     if (isSet(vpErrorName) && !parseVpError(value(vpErrorName), vpError, &reason))
         return usageError(reason);
     return std::nullopt;
-}
-
-std::optional<int> Invocation::readVp(GivenVp *given) const
-{
-    *given = GivenVp();
-    const bool takesVpError = std::any_of(help.options.cbegin(), help.options.cend(), [&](const Option &option) {
-        return option.names.contains(vpErrorName);
-    });
-    if (isSet(vpName) && isSet(cableName))
-        return usageError(tr("give either --vp or --cable, not both"));
-    QString reason;
-    if (isSet(vpName)) {
-        if (!parseVp(value(vpName), &given->vp, &reason))
-            return usageError(reason);
-        given->given = true;
-    }
-    if (takesVpError) {
-        if (const auto stop = readVpError(&given->vpError))
-            return stop;
-    }
-    if (isSet(cableName)) {
-        cablestore::Calibration calibration;
-        const cablestore::Outcome found = cablestore::find(value(cableName), &calibration);
-        if (!found.ok())
-            return cableStoreFailure(found);
-        given->given = true;
-        given->vp = calibration.vp;
-        if (takesVpError && !isSet(vpErrorName))
-            given->vpError = calibration.vpError;
-    }
-    return std::nullopt;
-}
-
-int Invocation::cableStoreFailure(const cablestore::Outcome &outcome) const
-{
-    switch (outcome.status) {
-    case cablestore::Status::Invalid:
-    case cablestore::Status::Unknown:
-        return usageError(outcome.message);
-    case cablestore::Status::Ok:
-        return ExitSuccess;
-    case cablestore::Status::Unusable:
-    case cablestore::Status::NotWritten:
-        break;
-    }
-    report(outcome.message, err);
-    return ExitFileError;
-}
-
-int Invocation::saveCable(const cablestore::Calibration &calibration) const
-{
-    bool replaced = false;
-    const cablestore::Outcome kept = cablestore::keep(calibration, &replaced);
-    if (!kept.ok())
-        return cableStoreFailure(kept);
-    const QString what = tr("Vp %1 \u00b1 %2 from %3 m on %4")
-                             .arg(QString::number(calibration.vp, 'g', 6), QString::number(calibration.vpError, 'g', 6),
-                                  QString::number(calibration.lengthMetres, 'g', 6),
-                                  calibration.files.join(QLatin1String(", ")));
-    report(replaced ? tr("cable '%1' saved, replacing the earlier one: %2").arg(calibration.name, what)
-                    : tr("cable '%1' saved: %2").arg(calibration.name, what),
-           err);
-    return ExitSuccess;
 }
 
 void report(const QString &message, QTextStream &err)
@@ -297,18 +252,9 @@ double storedVp(const recordcodec::DecodedRecord &record)
     return measurement::vpText(qint16(record.velocity())).toDouble();
 }
 
-std::optional<int> loadSingleWaveform(const Invocation &call, Waveform *waveform, double *vp, QTextStream &err)
+QString nativePath(const QString &path)
 {
-    const QStringList files = call.operands();
-    if (files.size() != 1)
-        return call.usageError(tr("give exactly one waveform file"));
-    GivenVp given;
-    if (const auto stop = call.readVp(&given))
-        return stop;
-    if (!loadWaveform(files.first(), waveform, err))
-        return ExitFileError;
-    *vp = given.given ? given.vp : storedVp(waveform->record);
-    return std::nullopt;
+    return QDir::toNativeSeparators(path);
 }
 
 } // namespace cli

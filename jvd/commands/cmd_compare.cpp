@@ -1,4 +1,5 @@
 #include "argparse.h"
+#include "cableoptions.h"
 #include "cli.h"
 #include "commands.h"
 #include "comparison.h"
@@ -41,7 +42,7 @@ cli::CommandHelp compareHelp()
                                        "its height on BASELINE")},
              cli::vpOption(QT_TRANSLATE_NOOP("jvd", "the Vp for the distances (0.01 to 1); without it CURRENT's\n"
                                                    "stored Vp")),
-             cli::cableOption(true),
+             cableoptions::cableOption(true),
              cli::vpErrorOption(),
              {{jsonOption}, QString(),
               QT_TRANSLATE_NOOP("jvd", "one JSON object with the keys baseline and current (file,\n"
@@ -169,8 +170,8 @@ int cmdCompare(const QStringList &arguments, QTextStream &out, QTextStream &err)
     if (call.isSet(toleranceOption)
         && !parseTolerance(call.value(toleranceOption), recordcodec::sampleCount - 1, &tolerance, &reason))
         return call.usageError(reason);
-    cli::GivenVp given;
-    if (const auto stop = call.readVp(&given))
+    cableoptions::GivenVp given;
+    if (const auto stop = cableoptions::readVp(call, &given))
         return *stop;
 
     cli::Waveform baseline;

@@ -2,6 +2,7 @@
 
 #include "jvdfile.h"
 #include "recordcodec.h"
+#include "registerfiles.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -32,7 +33,7 @@ bool Fetcher::open(const QString &port, QString *why)
     return comm.openPort(port, why);
 }
 
-Fetcher::Stop Fetcher::run(const QList<fetchplan::Slot> &registers, const QString &into)
+Fetcher::Stop Fetcher::run(const QList<registerfiles::Slot> &registers, const QString &into)
 {
     plan = registers;
     folder = into;
@@ -57,7 +58,7 @@ void Fetcher::startNext()
         return;
     }
     emit started(current);
-    const fetchplan::Slot &slot = plan.at(current);
+    const registerfiles::Slot &slot = plan.at(current);
     if (slot.memory == commandframing::Memory::NonVolatile)
         comm.getNVdata(uchar(slot.number), 1);
     else
@@ -68,7 +69,7 @@ void Fetcher::take(QByteArray *reply, QString *)
 {
     if (!loop)
         return;
-    const QString path = QDir(folder).filePath(fetchplan::fileName(plan.at(current)));
+    const QString path = QDir(folder).filePath(registerfiles::fileName(plan.at(current)));
     QString error;
     // The record text a waveform from the link keeps, with the title a
     // waveform from the link gets in a freshly started window.

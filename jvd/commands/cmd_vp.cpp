@@ -1,13 +1,9 @@
-#include "argparse.h"
-#include "cablestore.h"
+#include "cableoptions.h"
 #include "cli.h"
 #include "commands.h"
 #include "measurement.h"
 #include "words.h"
 
-#include <QDateTime>
-#include <QDir>
-#include <QFileInfo>
 #include <QTextStream>
 
 #include <algorithm>
@@ -17,12 +13,9 @@ using jvd::tr;
 
 namespace {
 
-const QString lengthOption = QStringLiteral("length");
-const QString saveOption = QStringLiteral("save");
-
 /// How far the true Vp may lie from the one saved. Each cursor stands within
 /// half a sample of its true point, so their gap is good to one sample, and
-/// the Vp saved is the one shown, at two decimals: the widest of the Vps a
+/// the Vp saved is the one printed, at two decimals: the widest of the Vps a
 /// gap one sample shorter or longer gives, against the one saved. A gap of
 /// one sample may be none at all, which no Vp bounds.
 double savedVpError(double metres, double gap, double saved)
@@ -45,13 +38,11 @@ cli::CommandHelp vpHelp()
                "distance between the file's two stored cursors equal the known length L. The\n"
                "cursors may stand in either order. Fails when the cursors coincide or when the\n"
                "result, at two decimals, lies outside 0.01 to 1.\n"),
-            {{{lengthOption}, QStringLiteral("L"),
-              QT_TRANSLATE_NOOP("jvd", "the length in metres or feet: 100m, 328ft; a bare number is metres")},
-             {{saveOption}, QStringLiteral("NAME"),
-              QT_TRANSLATE_NOOP("jvd", "also save the Vp as the cable NAME, with its error, the\n"
-                                       "length, the file and the date, for --cable NAME of the\n"
-                                       "other commands (jvd cables lists them); a cable of that\n"
-                                       "name is replaced")}},
+            {cli::lengthOption(),
+             cableoptions::Save::option(QT_TRANSLATE_NOOP("jvd", "also save the Vp as the cable NAME, with its error, the\n"
+                                                                 "length, the file and the date, for --cable NAME of the\n"
+                                                                 "other commands (jvd cables lists them); a cable of that\n"
+                                                                 "name is replaced"))},
             tr("\n"
                "The saved Vp is the one printed. Its error comes from the cursors: each stands\n"
                "within half a sample of the true point, so the gap between them is good to one\n"
@@ -63,30 +54,24 @@ cli::CommandHelp vpHelp()
 
 int cmdVp(const QStringList &arguments, QTextStream &out, QTextStream &err)
 {
-    // "--length 135 m" reaches the program as three words; the unit goes with its number.
-    const cli::Invocation call(vpHelp(), joinLengthUnit(arguments, lengthOption), out, err);
+    const cli::Invocation call(vpHelp(), arguments, out, err);
     if (const auto stop = call.stop())
         return *stop;
     const QStringList files = call.operands();
     if (files.size() != 1)
         return call.usageError(tr("give exactly one waveform file"));
-    if (!call.isSet(lengthOption))
-        return call.usageError(tr("no length given (--length)"));
     double metres = 0.0;
-    QString reason;
-    if (!parseLength(call.value(lengthOption), &metres, &reason))
-        return call.usageError(reason);
-    const bool save = call.isSet(saveOption);
-    if (save) {
-        if (const QString problem = cablestore::nameProblem(call.value(saveOption)); !problem.isEmpty())
-            return call.usageError(problem);
-    }
+    if (const auto stop = call.readLength(&metres))
+        return *stop;
+    const cableoptions::Save save(call);
+    if (const auto stop = save.checkName())
+        return *stop;
 
     cli::Waveform waveform;
     if (!cli::loadWaveform(files.first(), &waveform, err))
         return ExitFileError;
     const recordcodec::DecodedRecord &record = waveform.record;
-    const QString name = QDir::toNativeSeparators(waveform.path);
+    const QString name = cli::nativePath(waveform.path);
     const double gap = std::abs(measurement::cursorDistance(record.cursor1, record.cursor2));
     if (gap == 0.0) {
         cli::report(tr("%1: both cursors stand at sample %2, so no Vp gives a length")
@@ -96,8 +81,8 @@ int cmdVp(const QStringList &arguments, QTextStream &out, QTextStream &err)
     // The distance at Vp 1.0 between the cursors; the Vp scales it to the length.
     const double vp = metres / measurement::distance(measurement::metresFactor, gap, 1.0);
     const QString text = QString::number(vp, 'f', 2);
-    const double shown = text.toDouble();
-    if (shown < 0.01 || shown > 1.0) {
+    const double rounded = text.toDouble();
+    if (rounded < measurement::lowestVp || rounded > measurement::highestVp) {
         cli::report(tr("%1: a length of %2 m between samples %3 and %4 needs Vp %5, outside 0.01 to 1")
                         .arg(name, QString::number(metres, 'g', 6))
                         .arg(record.cursor1).arg(record.cursor2)
@@ -107,14 +92,7 @@ int cmdVp(const QStringList &arguments, QTextStream &out, QTextStream &err)
     // The Vp is worked out whatever becomes of saving it.
     out << text << '\n';
     out.flush();
-    if (!save)
+    if (!save.asked())
         return ExitSuccess;
-    cablestore::Calibration calibration;
-    calibration.name = call.value(saveOption);
-    calibration.vp = shown;
-    calibration.vpError = savedVpError(metres, gap, shown);
-    calibration.lengthMetres = metres;
-    calibration.files = QStringList{QDir::toNativeSeparators(QFileInfo(waveform.path).absoluteFilePath())};
-    calibration.saved = QDateTime::currentDateTimeUtc();
-    return call.saveCable(calibration);
+    return save.keep(rounded, savedVpError(metres, gap, rounded), metres, {waveform.path});
 }

@@ -7,14 +7,6 @@
 
 class QTextStream;
 
-/// Exit codes of every command.
-enum JvdExit {
-    ExitSuccess = 0,
-    ExitFileError = 1,   ///< a file could not be read or written, or holds no usable waveform
-    ExitUsage = 2,       ///< a wrong option or value, or a cable name that is not saved
-    ExitChanged = 3      ///< compare: the cable has changed since its baseline; locate: the two ends disagree
-};
-
 // Each command takes its own words, starting with the command name, e.g.
 // {"info", "a.jvd"}; results go to out, messages to err; returns the exit code.
 int cmdInfo(const QStringList &arguments, QTextStream &out, QTextStream &err);

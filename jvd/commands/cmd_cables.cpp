@@ -1,3 +1,4 @@
+#include "cableoptions.h"
 #include "cablestore.h"
 #include "cli.h"
 #include "commands.h"
@@ -93,7 +94,7 @@ int cmdCables(const QStringList &arguments, QTextStream &out, QTextStream &err)
         const QString name = call.value(removeOption);
         const cablestore::Outcome removed = cablestore::remove(name);
         if (!removed.ok())
-            return call.cableStoreFailure(removed);
+            return cableoptions::storeFailure(call, removed);
         cli::report(tr("cable '%1' removed").arg(name), err);
         return ExitSuccess;
     }
@@ -101,7 +102,7 @@ int cmdCables(const QStringList &arguments, QTextStream &out, QTextStream &err)
     QVector<cablestore::Calibration> calibrations;
     const cablestore::Outcome loaded = cablestore::load(&calibrations);
     if (!loaded.ok())
-        return call.cableStoreFailure(loaded);
+        return cableoptions::storeFailure(call, loaded);
     if (call.isSet(jsonOption)) {
         QJsonArray array;
         for (const cablestore::Calibration &calibration : qAsConst(calibrations))

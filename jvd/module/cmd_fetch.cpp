@@ -6,6 +6,7 @@
 #include "fetchplan.h"
 #include "fetchprogress.h"
 #include "outputfolder.h"
+#include "registerfiles.h"
 #include "words.h"
 
 #include <QCoreApplication>
@@ -108,10 +109,10 @@ int runFetch(const QStringList &arguments, QTextStream &out, QTextStream &err, c
 
     const QString folder = call.value(outputOption);
     const QString shownFolder = QDir::toNativeSeparators(folder);
-    const QList<fetchplan::Slot> wanted = fetchplan::slotsOf(nonVolatile, volatileRegisters);
-    QList<fetchplan::Slot> toFetch;
-    for (const fetchplan::Slot &slot : wanted) {
-        if (call.isSet(forceOption) || !QFileInfo::exists(QDir(folder).filePath(fetchplan::fileName(slot))))
+    const QList<registerfiles::Slot> wanted = registerfiles::slotsOf(nonVolatile, volatileRegisters);
+    QList<registerfiles::Slot> toFetch;
+    for (const registerfiles::Slot &slot : wanted) {
+        if (call.isSet(forceOption) || !QFileInfo::exists(QDir(folder).filePath(registerfiles::fileName(slot))))
             toFetch.append(slot);
     }
     const int skipped = wanted.size() - toFetch.size();

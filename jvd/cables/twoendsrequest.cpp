@@ -1,24 +1,18 @@
-#include "cableends.h"
+#include "twoendsrequest.h"
 
 #include "argparse.h"
-#include "commands.h"
+#include "measurement.h"
 #include "recordcodec.h"
 #include "words.h"
 
-#include <QDir>
 #include <QTextStream>
 
 
-namespace cableends {
+namespace twoendsrequest {
 
 using jvd::tr;
 
 namespace {
-
-QString shown(const cli::Waveform &waveform)
-{
-    return QDir::toNativeSeparators(waveform.path);
-}
 
 QString polarityWords(reflections::Polarity polarity)
 {
@@ -42,13 +36,6 @@ const QString atNames[] = {QStringLiteral("at-a"), QStringLiteral("at-b")};
 
 } // namespace
 
-cli::Option lengthOption()
-{
-    return {{lengthName}, QStringLiteral("L"),
-            QT_TRANSLATE_NOOP("jvd", "the cable's length in metres or feet: 850m, 2790ft; a bare\n"
-                                     "number is metres")};
-}
-
 cli::Option atOption(int end)
 {
     return {{atNames[end]}, QStringLiteral("N"),
@@ -57,18 +44,11 @@ cli::Option atOption(int end)
                      : QT_TRANSLATE_NOOP("jvd", "the same on B")};
 }
 
-QStringList joinLengthUnit(const QStringList &arguments)
-{
-    return ::joinLengthUnit(arguments, lengthName);
-}
-
 std::optional<int> readRequest(const cli::Invocation &call, Request *request)
 {
-    if (!call.isSet(lengthName))
-        return call.usageError(tr("no length given (--length)"));
+    if (const auto stop = call.readLength(&request->metres))
+        return stop;
     QString reason;
-    if (!parseLength(call.value(lengthName), &request->metres, &reason))
-        return call.usageError(reason);
     std::optional<int> *ats[] = {&request->atA, &request->atB};
     for (int end = 0; end < 2; ++end) {
         if (!call.isSet(atNames[end]))
@@ -108,7 +88,7 @@ Findings findings(const Ends &ends)
     const cli::Waveform *waveforms[] = {&ends.a, &ends.b};
     const twoends::Side *sides[] = {&location.a, &location.b};
     for (const twoends::Finding &finding : location.findings) {
-        const QString name = finding.side >= 0 ? shown(*waveforms[finding.side]) : QString();
+        const QString name = finding.side >= 0 ? cli::nativePath(waveforms[finding.side]->path) : QString();
         const twoends::Side *side = finding.side >= 0 ? sides[finding.side] : nullptr;
         switch (finding.trouble) {
         case twoends::Trouble::NoLaunch:
@@ -130,8 +110,8 @@ Findings findings(const Ends &ends)
         case twoends::Trouble::OppositePolarity:
             result.messages << tr("the two ends disagree: on %1 the reflection at sample %2 %3, on %4 the one at "
                                   "sample %5 %6; one fault looks the same from both ends")
-                                   .arg(shown(ends.a)).arg(location.a.fault).arg(polarityWords(location.a.polarity))
-                                   .arg(shown(ends.b)).arg(location.b.fault).arg(polarityWords(location.b.polarity));
+                                   .arg(cli::nativePath(ends.a.path)).arg(location.a.fault).arg(polarityWords(location.a.polarity))
+                                   .arg(cli::nativePath(ends.b.path)).arg(location.b.fault).arg(polarityWords(location.b.polarity));
             disagree = true;
             break;
         case twoends::Trouble::VpOutOfRange:
@@ -139,8 +119,8 @@ Findings findings(const Ends &ends)
                            "cable; check the length and that both traces are of this cable").arg(QString::number(location.lengthMetres, 'g', 6))
                             .arg(location.a.gap() + location.b.gap())
                             .arg(QString::number(location.vp, 'f', 3))
-                            .arg(twoends::lowestCableVp)
-                            .arg(twoends::highestCableVp);
+                            .arg(measurement::lowestCableVp)
+                            .arg(measurement::highestCableVp);
             disagree = true;
             break;
         case twoends::Trouble::FarEndMisfit:
@@ -160,4 +140,4 @@ Findings findings(const Ends &ends)
     return result;
 }
 
-} // namespace cableends
+} // namespace twoendsrequest

@@ -1,3 +1,4 @@
+#include "cableoptions.h"
 #include "checkedwriter.h"
 #include "cli.h"
 #include "commands.h"
@@ -26,7 +27,7 @@ cli::CommandHelp csvHelp()
               QT_TRANSLATE_NOOP("jvd", "write to the file OUT instead of standard output; an\n"
                                        "existing OUT is replaced only by a complete file")},
              cli::vpOption(QT_TRANSLATE_NOOP("jvd", "Vp from 0.01 to 1 instead of the one stored in the file")),
-             cli::cableOption(false)},
+             cableoptions::cableOption(false)},
             QString()};
 }
 
@@ -56,7 +57,7 @@ int cmdCsv(const QStringList &arguments, QTextStream &out, QTextStream &err)
         return *stop;
     cli::Waveform waveform;
     double vp = 0.0;
-    if (const auto stop = cli::loadSingleWaveform(call, &waveform, &vp, err))
+    if (const auto stop = cableoptions::loadSingleWaveform(call, &waveform, &vp, err))
         return *stop;
     const QByteArray csv = csvBytes(waveform.record, vp);
 

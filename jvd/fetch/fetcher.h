@@ -31,7 +31,7 @@ public:
     /// Fetches every register into `folder`, which is there, each as one
     /// batch of one register so that each has the link's whole retry budget.
     /// Returns when all are done or the run stopped; stopReason() then says why.
-    Stop run(const QList<fetchplan::Slot> &registers, const QString &folder);
+    Stop run(const QList<registerfiles::Slot> &registers, const QString &folder);
     QString stopReason() const { return reason; }
 
 signals:
@@ -49,7 +49,7 @@ private:
     std::function<bool()> interrupted;
     QTimer interruptPoll;
     QString portName;
-    QList<fetchplan::Slot> plan;
+    QList<registerfiles::Slot> plan;
     QString folder;
     int current = 0;
     Stop stop = Stop::Completed;

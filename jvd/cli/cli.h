@@ -1,7 +1,7 @@
 #ifndef JVD_CLI_H
 #define JVD_CLI_H
 
-#include "cablestore.h"
+#include "exitcodes.h"
 #include "recordcodec.h"
 
 #include <QByteArray>
@@ -41,12 +41,11 @@ struct CommandHelp
 /// --vp V, with the command's own words for it.
 Option vpOption(const char *description);
 
-/// --cable NAME, beside --vp in every command that takes it: the Vp saved
-/// under that name, and its error where the command takes --vp-error.
-Option cableOption(bool withVpError);
-
 /// --vp-error E, the same in every command that prints distances.
 Option vpErrorOption();
+
+/// --length L, the cable's known length, in every command that takes one.
+Option lengthOption();
 
 /// Every option the command's parser knows, -h/--help last.
 QVector<Option> allOptions(const CommandHelp &help);
@@ -67,20 +66,14 @@ std::optional<int> parse(QCommandLineParser &parser, const QStringList &argument
 /// "jvd: <message>" and the usage line on err; returns ExitUsage.
 int usageError(const CommandHelp &help, const QString &message, QTextStream &err);
 
-/// The Vp a command's words set for its distances.
-struct GivenVp
-{
-    bool given = false;   ///< false: each file's stored Vp, and vpError from --vp-error alone
-    double vp = 0.0;
-    double vpError = 0.0;
-};
-
 /// One run of a command: its words read with its options. A wrong value is
 /// reported through it with the command's usage line.
 class Invocation
 {
 public:
-    /// Parses `arguments` (the first is the command name) as parse() does.
+    /// Parses `arguments` (the first is the command name) as parse() does,
+    /// with a --length's unit joined to its number ("--length 135 m" reaches
+    /// the program as three words).
     Invocation(const CommandHelp &help, const QStringList &arguments, QTextStream &out, QTextStream &err);
     Invocation(const Invocation &) = delete;
     Invocation &operator=(const Invocation &) = delete;
@@ -102,23 +95,15 @@ public:
     /// when the value is wrong.
     std::optional<int> readVpError(double *vpError) const;
 
-    /// The Vp given by --vp or --cable, and its error: --vp-error when the
-    /// command takes it and it is given, else the cable's, else 0. Returns
-    /// the exit code when a value is wrong, both --vp and --cable are given
-    /// or no cable of that name is saved (ExitUsage), or when the cable
-    /// store cannot be read (ExitFileError).
-    std::optional<int> readVp(GivenVp *given) const;
+    /// Whether the command takes the option (by its long name).
+    bool takes(const QString &option) const;
 
-    /// Reports a cable store's failure with its exit code: a wrong or
-    /// unknown name is a wrong value (ExitUsage, with the usage line); a
-    /// store that cannot be read or written is ExitFileError.
-    int cableStoreFailure(const cablestore::Outcome &outcome) const;
+    /// The value of --length, which must be given, in metres. Returns the
+    /// exit code when it is missing or wrong.
+    std::optional<int> readLength(double *metres) const;
 
-    /// Saves a calibration under its name, replacing one of that name, and
-    /// says on standard error what was saved ("cable 'NAME' saved: Vp 0.62
-    /// ± 0.0173 from 133.9 m on FILE"). Returns ExitSuccess, or the exit
-    /// code of cableStoreFailure() after reporting why nothing was saved.
-    int saveCable(const cablestore::Calibration &calibration) const;
+    /// "jvd: <message>" on standard error.
+    void report(const QString &message) const;
 
 private:
     QCommandLineParser parser;
@@ -154,11 +139,8 @@ int eachWaveform(const QStringList &files, bool json, QTextStream &out, QTextStr
 /// The Vp the velocity box shows when Reset Vp takes it from this record.
 double storedVp(const recordcodec::DecodedRecord &record);
 
-/// The one waveform file of a command that takes exactly one, with the Vp to
-/// measure it at: --vp or --cable when given, else the file's own. Returns
-/// the exit code when the command must stop (a wrong word count or Vp, a bad
-/// file or cable store).
-std::optional<int> loadSingleWaveform(const Invocation &call, Waveform *waveform, double *vp, QTextStream &err);
+/// A path as messages show it: with the system's own separators.
+QString nativePath(const QString &path);
 
 } // namespace cli
 

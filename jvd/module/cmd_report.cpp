@@ -1,5 +1,5 @@
 #include "argparse.h"
-#include "cableends.h"
+#include "cableoptions.h"
 #include "checkedwriter.h"
 #include "cli.h"
 #include "commands.h"
@@ -8,6 +8,7 @@
 #include "measurement.h"
 #include "reportpage.h"
 #include "tracecolors.h"
+#include "twoendsrequest.h"
 #include "words.h"
 
 #include <QDir>
@@ -64,7 +65,7 @@ cli::CommandHelp reportHelp()
               QT_TRANSLATE_NOOP("jvd", "the cursor positions in samples instead of the first\n"
                                        "file's stored ones; none beyond the last sample")},
              cli::vpOption(QT_TRANSLATE_NOOP("jvd", "the Vp (0.01 to 1) instead of the first file's stored one")),
-             cli::cableOption(true),
+             cableoptions::cableOption(true),
              cli::vpErrorOption(),
              {{referenceOption}, QStringLiteral("BASELINE"),
               QT_TRANSLATE_NOOP("jvd", "a waveform file stored when the cable was good, to compare\n"
@@ -72,7 +73,7 @@ cli::CommandHelp reportHelp()
              {{twoEndsOption}, QStringLiteral("B"),
               QT_TRANSLATE_NOOP("jvd", "the trace taken at the cable's other end, for the fault\n"
                                        "located from both ends; needs --length")},
-             cableends::lengthOption(), cableends::atOption(0), cableends::atOption(1)},
+             cli::lengthOption(), twoendsrequest::atOption(0), twoendsrequest::atOption(1)},
             QString()};
 }
 
@@ -131,15 +132,15 @@ int reportTwoEnds(const cli::Invocation &call, const QString &fileA, const QStri
         if (call.isSet(alone))
             return call.usageError(tr("--%1 does not go with --two-ends").arg(alone));
     }
-    cableends::Request request;
-    if (const auto stop = cableends::readRequest(call, &request))
+    twoendsrequest::Request request;
+    if (const auto stop = twoendsrequest::readRequest(call, &request))
         return *stop;
-    cableends::Ends ends;
-    if (!cableends::read(fileA, call.value(twoEndsOption), request, &ends, err)) {
+    twoendsrequest::Ends ends;
+    if (!twoendsrequest::read(fileA, call.value(twoEndsOption), request, &ends, err)) {
         cli::report(tr("%1 not written: a trace cannot be read").arg(QDir::toNativeSeparators(output)), err);
         return ExitFileError;
     }
-    const cableends::Findings findings = cableends::findings(ends);
+    const twoendsrequest::Findings findings = twoendsrequest::findings(ends);
     if (findings.status != ExitSuccess) {
         for (const QString &message : findings.messages)
             cli::report(message, err);
@@ -159,7 +160,7 @@ int reportTwoEnds(const cli::Invocation &call, const QString &fileA, const QStri
 
 int cmdReport(const QStringList &arguments, QTextStream &out, QTextStream &err)
 {
-    const cli::Invocation call(reportHelp(), cableends::joinLengthUnit(arguments), out, err);
+    const cli::Invocation call(reportHelp(), arguments, out, err);
     if (const auto stop = call.stop())
         return *stop;
 
@@ -185,15 +186,15 @@ int cmdReport(const QStringList &arguments, QTextStream &out, QTextStream &err)
             return call.usageError(tr("give one waveform file, A, with --two-ends B"));
         return reportTwoEnds(call, files.first(), output, format, err);
     }
-    if (cableends::anyGiven(call))
+    if (twoendsrequest::anyGiven(call))
         return call.usageError(tr("--length, --at-a and --at-b go with --two-ends"));
     double cursor1 = 0.0;
     double cursor2 = 0.0;
     QString reason;
     if (call.isSet(cursorsOption) && !parseCursorPair(call.value(cursorsOption), &cursor1, &cursor2, &reason))
         return call.usageError(reason);
-    cli::GivenVp given;
-    if (const auto stop = call.readVp(&given))
+    cableoptions::GivenVp given;
+    if (const auto stop = cableoptions::readVp(call, &given))
         return *stop;
     double vp = given.vp;
 

@@ -1,0 +1,153 @@
+#include "cableoptions.h"
+
+#include "argparse.h"
+#include "measurement.h"
+#include "words.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+
+namespace cableoptions {
+
+using jvd::tr;
+
+namespace {
+
+const QString vpName = QStringLiteral("vp");
+const QString vpErrorName = QStringLiteral("vp-error");
+const QString cableName = QStringLiteral("cable");
+const QString saveName = QStringLiteral("save");
+
+} // namespace
+
+cli::Option cableOption(bool withVpError)
+{
+    return {{cableName}, QStringLiteral("NAME"),
+            withVpError ? QT_TRANSLATE_NOOP("jvd", "the Vp saved as NAME by jvd vp or jvd locate --save (jvd\n"
+                                                   "cables lists them) instead of --vp, with its error unless\n"
+                                                   "--vp-error is given")
+                        : QT_TRANSLATE_NOOP("jvd", "the Vp saved as NAME by jvd vp or jvd locate --save (jvd\n"
+                                                   "cables lists them) instead of --vp")};
+}
+
+std::optional<int> readVp(const cli::Invocation &call, GivenVp *given)
+{
+    *given = GivenVp();
+    const bool takesVpError = call.takes(vpErrorName);
+    if (call.isSet(vpName) && call.isSet(cableName))
+        return call.usageError(tr("give either --vp or --cable, not both"));
+    QString reason;
+    if (call.isSet(vpName)) {
+        if (!parseVp(call.value(vpName), &given->vp, &reason))
+            return call.usageError(reason);
+        given->given = true;
+    }
+    if (takesVpError) {
+        if (const auto stop = call.readVpError(&given->vpError))
+            return stop;
+    }
+    if (call.isSet(cableName)) {
+        cablestore::Calibration calibration;
+        const cablestore::Outcome found = cablestore::find(call.value(cableName), &calibration);
+        if (!found.ok())
+            return storeFailure(call, found);
+        given->given = true;
+        given->vp = calibration.vp;
+        if (takesVpError && !call.isSet(vpErrorName))
+            given->vpError = calibration.vpError;
+    }
+    return std::nullopt;
+}
+
+std::optional<int> loadSingleWaveform(const cli::Invocation &call, cli::Waveform *waveform, double *vp,
+                                      QTextStream &err)
+{
+    const QStringList files = call.operands();
+    if (files.size() != 1)
+        return call.usageError(tr("give exactly one waveform file"));
+    GivenVp given;
+    if (const auto stop = readVp(call, &given))
+        return stop;
+    if (!cli::loadWaveform(files.first(), waveform, err))
+        return ExitFileError;
+    *vp = given.given ? given.vp : cli::storedVp(waveform->record);
+    return std::nullopt;
+}
+
+int storeFailure(const cli::Invocation &call, const cablestore::Outcome &outcome)
+{
+    switch (outcome.status) {
+    case cablestore::Status::Invalid:
+    case cablestore::Status::Unknown:
+        return call.usageError(outcome.message);
+    case cablestore::Status::Ok:
+        return ExitSuccess;
+    case cablestore::Status::Unusable:
+    case cablestore::Status::NotWritten:
+        break;
+    }
+    call.report(outcome.message);
+    return ExitFileError;
+}
+
+cli::Option Save::option(const char *description)
+{
+    return {{saveName}, QStringLiteral("NAME"), description};
+}
+
+Save::Save(const cli::Invocation &call)
+    : call(call)
+{
+}
+
+bool Save::asked() const
+{
+    return call.isSet(saveName);
+}
+
+std::optional<int> Save::checkName() const
+{
+    if (!asked())
+        return std::nullopt;
+    if (const QString problem = cablestore::nameProblem(call.value(saveName)); !problem.isEmpty())
+        return call.usageError(problem);
+    return std::nullopt;
+}
+
+int Save::refuse(const QString &why, int status) const
+{
+    if (asked())
+        call.report(tr("cable '%1' not saved: %2").arg(call.value(saveName), why));
+    return status;
+}
+
+int Save::keep(double vp, double vpError, double metres, const QStringList &files) const
+{
+    if (vp < measurement::lowestCableVp || vp > measurement::highestCableVp) {
+        return refuse(tr("Vp %1 lies outside the %2 to %3 of a real cable")
+                          .arg(QString::number(vp, 'f', 4), QString::number(measurement::lowestCableVp),
+                               QString::number(measurement::highestCableVp)),
+                      ExitChanged);
+    }
+    cablestore::Calibration calibration;
+    calibration.name = call.value(saveName);
+    calibration.vp = vp;
+    calibration.vpError = vpError;
+    calibration.lengthMetres = metres;
+    for (const QString &file : files)
+        calibration.files << cli::nativePath(QFileInfo(file).absoluteFilePath());
+    calibration.saved = QDateTime::currentDateTimeUtc();
+    bool replaced = false;
+    const cablestore::Outcome kept = cablestore::keep(calibration, &replaced);
+    if (!kept.ok())
+        return storeFailure(call, kept);
+    const QString what = tr("Vp %1 \u00b1 %2 from %3 m on %4")
+                             .arg(QString::number(calibration.vp, 'g', 6), QString::number(calibration.vpError, 'g', 6),
+                                  QString::number(calibration.lengthMetres, 'g', 6),
+                                  calibration.files.join(QLatin1String(", ")));
+    call.report(replaced ? tr("cable '%1' saved, replacing the earlier one: %2").arg(calibration.name, what)
+                         : tr("cable '%1' saved: %2").arg(calibration.name, what));
+    return ExitSuccess;
+}
+
+} // namespace cableoptions
