@@ -21,6 +21,8 @@ struct Event
     double amplitude = 0; ///< counts from the level it rises from to its extreme, always positive
     double size = 0;      ///< amplitude relative to the launch pulse's
     int echoOf = -1;      ///< index of the earlier event this one echoes, -1 when it is a reflection of its own
+    double rho = 0;       ///< the discontinuity's signed reflection coefficient: -1 a dead short, +1 an open
+    double rhoError = 0;  ///< how far rho may be off
 };
 
 /// Standard deviation of the noise: the spread (median absolute deviation) of
