@@ -1,10 +1,15 @@
 // The sample pair of one cable seen from both of its ends, as the program
 // jvd locates its fault: against the cable the pair was made from, and
-// against what one end alone makes of it at the Vp the files store.
+// against what one end alone makes of it at the Vp the files store; and the
+// simulator making it again as samples/README.md says.
+#include "simulatorprocess.h"
+#include "testfiles.h"
+
 #include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <cmath>
@@ -27,6 +32,9 @@ class tst_JvdSamplePair : public QObject
 private slots:
     void locatedFromBothEnds_data();
     void locatedFromBothEnds();
+    void simulatorMakesThePair();
+    void cableVpRefused_data();
+    void cableVpRefused();
 };
 
 void tst_JvdSamplePair::locatedFromBothEnds_data()
@@ -77,6 +85,55 @@ void tst_JvdSamplePair::locatedFromBothEnds()
     // The stored Vp is 6 % low, so one end alone puts the fault that much short.
     QVERIFY2(std::abs(ofEnd("a", "single_ended_m") - faultFromA * storedVp / cableVp) <= 6.0 * storedVp,
              out.constData());
+}
+
+// The store commands samples/README.md gives make the shipped files, byte
+// for byte.
+void tst_JvdSamplePair::simulatorMakesThePair()
+{
+    SimulatorProcess sim(QStringLiteral(JVSIM_BINARY));
+    QVERIFY(sim.start());
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    QString answer;
+    for (const QString &command :
+         {QStringLiteral("store nv 13 length=1030 vp=0.62 cablevp=0.66 fault=short at=340"),
+          QStringLiteral("store nv 14 length=1030 vp=0.62 cablevp=0.66 fault=short at=690"),
+          QStringLiteral("export ") + folder.path()})
+        QVERIFY2(sim.control(command, &answer), qPrintable(command + QStringLiteral(": ") + answer));
+
+    const QDir samples(QStringLiteral(JORVEL_SAMPLES_DIR));
+    QCOMPARE(testfiles::readAll(folder.filePath(QStringLiteral("nv013-short-340m.jvd"))),
+             testfiles::readAll(samples.filePath(QStringLiteral("pair-a-340m.jvd"))));
+    QCOMPARE(testfiles::readAll(folder.filePath(QStringLiteral("nv014-short-690m.jvd"))),
+             testfiles::readAll(samples.filePath(QStringLiteral("pair-b-690m.jvd"))));
+}
+
+void tst_JvdSamplePair::cableVpRefused_data()
+{
+    QTest::addColumn<QString>("words");
+    QTest::addColumn<QString>("answer");
+
+    QTest::newRow("no Vp") << "cablevp=0" << "ERR bad value for cablevp";
+    QTest::newRow("not a number") << "cablevp=fast" << "ERR bad value for cablevp";
+    QTest::newRow("below any cable's") << "cablevp=0.2" << "ERR cablevp must be 0.30..0.99";
+    // At its own Vp the reflection comes back later than at the stored one.
+    QTest::newRow("past the record at the cable's Vp")
+        << "cablevp=0.4" << "ERR reflection beyond the record (max 1198 m at vp 0.40)";
+}
+
+// A cable's own Vp is checked as the stored one is, and places the reflection.
+void tst_JvdSamplePair::cableVpRefused()
+{
+    QFETCH(QString, words);
+    QFETCH(QString, answer);
+    SimulatorProcess sim(QStringLiteral(JVSIM_BINARY));
+    QVERIFY(sim.start());
+    QString said;
+
+    QVERIFY(!sim.control(QStringLiteral("store nv 13 length=1500 vp=0.62 fault=open at=1400 ") + words, &said));
+
+    QCOMPARE(said, answer);
 }
 
 QTEST_GUILESS_MAIN(tst_JvdSamplePair)
