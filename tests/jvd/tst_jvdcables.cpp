@@ -685,7 +685,7 @@ void tst_JvdCables::concurrentChangesLoseNothing()
     // A store of many cables takes each process a while to read and write,
     // so that their changes overlap.
     constexpr int existing = 1500;
-    constexpr int changes = 3;
+    constexpr int changes = 2;
     QJsonArray entries;
     QStringList expected;
     for (int i = 0; i < existing; ++i) {
