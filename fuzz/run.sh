@@ -15,7 +15,7 @@ case "$seconds" in
 esac
 
 command -v clang++ >/dev/null 2>&1 || {
-    echo "fuzz: clang++ is not installed (scripts/setup.sh installs it)" >&2
+    echo "fuzz: clang++ is not installed (scripts/setup.sh --tests installs it)" >&2
     exit 2
 }
 

@@ -13,10 +13,10 @@ case "${1:-}" in
     --qt6) build=build-bench-qt6; qt=6 ;;
     *) echo "usage: scripts/bench.sh [--qt6]" >&2; exit 2 ;;
 esac
-if [ "$qt" = 6 ]; then scripts/setup.sh --qt6; else scripts/setup.sh; fi
+if [ "$qt" = 6 ]; then scripts/setup.sh --tests --qt6; else scripts/setup.sh --tests; fi
 
 jobs=${JOBS:-2}
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DJORVEL_QT="$qt" >/dev/null
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DJORVEL_QT="$qt" -DBUILD_TESTING=ON >/dev/null
 cmake --build "$build" -j"$jobs" --target \
     bench_cursordrag bench_startup bench_jvdstart bench_retrieval bench_fetch bench_memory bench_reflections bench_locate bench_index
 

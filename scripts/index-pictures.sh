@@ -11,7 +11,7 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$top/build}" && pwd)
 jvd=$build/jvd/jvd
 [ -x "$jvd" ] || { echo "index-pictures: build jvd in $build first" >&2; exit 1; }
-command -v chromium >/dev/null || { echo "index-pictures: chromium is missing (scripts/setup.sh installs it)" >&2; exit 1; }
+command -v chromium >/dev/null || { echo "index-pictures: chromium is missing (scripts/setup.sh --tests installs it)" >&2; exit 1; }
 
 # A fixed folder, so the page names the same one every time.
 work=/tmp/jorvel-index

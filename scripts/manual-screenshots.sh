@@ -4,7 +4,7 @@
 # in a private X server (Xvfb) with the sample waveforms and the instrument
 # simulator on a pseudo-terminal, xdotool works the mouse and keys, and
 # ImageMagick's import grabs the screen. The clicks are placed for the window
-# at 900 x 600 with the fonts scripts/setup.sh installs; look at every picture
+# at 900 x 600 with the fonts scripts/setup.sh --tests installs; look at every picture
 # after a change to the window's layout.
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -13,7 +13,7 @@ images=$top/docs/manual/images
 
 if [ "${JORVEL_SHOTS_INSIDE:-}" != 1 ]; then
     for tool in xvfb-run xdotool import; do
-        command -v $tool >/dev/null || { echo "manual-screenshots: $tool is missing (scripts/setup.sh installs it)" >&2; exit 1; }
+        command -v $tool >/dev/null || { echo "manual-screenshots: $tool is missing (scripts/setup.sh --tests installs it)" >&2; exit 1; }
     done
     [ -x "$build/jorvel" ] && [ -x "$build/tools/jvsim/jvsim" ] ||
         { echo "manual-screenshots: build jorvel and jvsim in $build first" >&2; exit 1; }

@@ -3,9 +3,9 @@
 # build-asan/ and runs every test there.
 set -eu
 cd "$(dirname "$0")/.."
-scripts/setup.sh
+scripts/setup.sh --tests
 # Benchmarks are not built: their figures mean nothing under the sanitizers.
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DJORVEL_SANITIZE=ON -DJORVEL_BENCHMARKS=OFF
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DJORVEL_SANITIZE=ON -DJORVEL_BENCHMARKS=OFF -DBUILD_TESTING=ON
 cmake --build build-asan -j2
 # Leaks inside the toolkit's own one-time allocations are suppressed by name;
 # the project's code is never suppressed.

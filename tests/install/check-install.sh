@@ -44,21 +44,25 @@ check_tree() {
     check "$1: jvd runs and prints its version" \
         sh -c "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM '$p/bin/jvd' --version 2>/dev/null | grep -qx 'jvd [0-9][0-9.]*'"
     samples="$p/share/jorvel/samples"
-    for sample in README.md open-420m.jvd short-135m.jvd resistive-880m.jvd good-1450m.jvd deadshort-610m.jvd; do
+    for sample in README.md open-420m.jvd short-135m.jvd resistive-880m.jvd good-1450m.jvd deadshort-610m.jvd \
+                  pair-a-340m.jvd pair-b-690m.jvd; do
         check "$1: sample $sample installed" test -s "$samples/$sample"
     done
-    check "$1: jvd reads all five installed samples" \
-        sh -c "test \$(ls '$samples'/*.jvd | wc -l) -eq 5 &&
+    check "$1: jvd reads all seven installed samples" \
+        sh -c "test \$(ls '$samples'/*.jvd | wc -l) -eq 7 &&
                env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM '$p/bin/jvd' info '$samples'/*.jvd 2>/dev/null |
-               grep -c '^distance: ' | grep -qx 5"
+               grep -c '^distance: ' | grep -qx 7"
+    check "$1: jvd locates the fault of the installed pair from both ends" \
+        sh -c "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM '$p/bin/jvd' locate '$samples/pair-a-340m.jvd' \
+               '$samples/pair-b-690m.jvd' --length 1030m 2>/dev/null | grep -q '^from A: '"
     check "$1: jvd index makes a page of the installed samples, a trace each" \
         sh -c "rm -f '$scratch/index.html' &&
                env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM '$p/bin/jvd' index '$samples' -o '$scratch/index.html' 2>/dev/null &&
-               test \$(grep -o '<polyline ' '$scratch/index.html' | wc -l) -eq 5"
+               test \$(grep -o '<polyline ' '$scratch/index.html' | wc -l) -eq 7"
     check "$1: the manual points to the installed samples" \
         grep -q '<code>/usr/share/jorvel/samples</code>' "$manual/index.html"
     check "$1: every sample the manual names is installed" sh -c "
-        grep -oE '[a-z]+-[0-9]+m\.jvd' '$manual/index.html' | sort -u |
+        grep -oE '[a-z][a-z-]*-[0-9]+m\.jvd' '$manual/index.html' | sort -u |
         { n=0; while read -r f; do test -s '$samples'/\"\$f\" || exit 1; n=\$((n + 1)); done; test \$n -gt 0; }"
     check "$1: jvsim installed and executable" test -x "$p/bin/jvsim"
     check "$1: jvsim runs and prints its usage" sh -c "'$p/bin/jvsim' --help 2>&1 | grep -q '^usage: jvsim '"

@@ -12,11 +12,14 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 #include <tuple>
+#include <vector>
 
 using jvdtest::run;
 
@@ -90,6 +93,7 @@ private slots:
     void keepRefusesWhatCannotBeRead_data();
     void keepRefusesWhatCannotBeRead();
     void calibrationOfTwoFiles();
+    void concurrentChangesLoseNothing();
 
 private:
     QString storePath() const { return config->filePath(QStringLiteral("ZEV/Jorvel/cables.json")); }
@@ -671,6 +675,66 @@ void tst_JvdCables::calibrationOfTwoFiles()
     const jvdtest::Result listed = run(cmdCables, {QStringLiteral("cables")});
     QVERIFY2(listed.out.contains(QStringLiteral("/site/loop7-a.jvd, /site/loop7-b.jvd\n")), qPrintable(listed.out));
     QVERIFY(cablestore::find(QStringLiteral("Loop 8"), &found).status == cablestore::Status::Unknown);
+}
+
+// Saves and removals run as processes of their own, all at once, each
+// reading, changing and writing the one store: every cable saved is there,
+// every one removed is gone and every other is kept.
+void tst_JvdCables::concurrentChangesLoseNothing()
+{
+    // A store of many cables takes each process a while to read and write,
+    // so that their changes overlap.
+    constexpr int existing = 1500;
+    constexpr int changes = 2;
+    QJsonArray entries;
+    QStringList expected;
+    for (int i = 0; i < existing; ++i) {
+        cablestore::Calibration calibration;
+        calibration.name = QStringLiteral("Existing %1").arg(i, 4, 10, QLatin1Char('0'));
+        calibration.vp = 0.66;
+        calibration.vpError = 0.01;
+        calibration.lengthMetres = 100.0 + i;
+        calibration.files = QStringList{sample("short-135m.jvd")};
+        calibration.saved = QDateTime(QDate(2026, 3, 1), QTime(10, 0), Qt::UTC);
+        entries.append(cablestore::toJson(calibration));
+        if (i >= changes)
+            expected.append(calibration.name);
+    }
+    QVERIFY(QDir().mkpath(QFileInfo(storePath()).path()));
+    QVERIFY(testfiles::writeBytes(storePath(), QJsonDocument(QJsonObject{{QStringLiteral("cables"), entries}}).toJson()));
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config->path());
+    std::vector<std::unique_ptr<QProcess>> processes;
+    for (int i = 0; i < changes; ++i) {
+        const QString saved = QStringLiteral("Saved %1").arg(i);
+        expected.append(saved);
+        for (const QStringList &words :
+             {QStringList{QStringLiteral("vp"), sample("short-135m.jvd"), QStringLiteral("--length"),
+                          QStringLiteral("150m"), QStringLiteral("--save"), saved},
+              QStringList{QStringLiteral("cables"), QStringLiteral("--remove"),
+                          QStringLiteral("Existing %1").arg(i, 4, 10, QLatin1Char('0'))}}) {
+            processes.push_back(std::make_unique<QProcess>());
+            processes.back()->setProcessEnvironment(environment);
+            processes.back()->start(QStringLiteral(JVD_BINARY), words);
+        }
+    }
+    for (const std::unique_ptr<QProcess> &process : processes) {
+        QVERIFY2(process->waitForFinished(60000), qPrintable(process->arguments().join(QLatin1Char(' '))));
+        QVERIFY2(process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0,
+                 qPrintable(process->arguments().join(QLatin1Char(' ')) + QStringLiteral(": ")
+                            + QString::fromUtf8(process->readAllStandardError())));
+    }
+
+    QStringList names;
+    for (const QJsonValue &entry : storedCables())
+        names.append(entry.toObject().value(QStringLiteral("name")).toString());
+    std::sort(expected.begin(), expected.end());
+    std::sort(names.begin(), names.end());
+    QStringList lost;
+    std::set_difference(expected.cbegin(), expected.cend(), names.cbegin(), names.cend(), std::back_inserter(lost));
+    QVERIFY2(lost.isEmpty(), qPrintable(QStringLiteral("lost: ") + lost.join(QStringLiteral(", "))));
+    QCOMPARE(names, expected);
 }
 
 QTEST_GUILESS_MAIN(tst_JvdCables)

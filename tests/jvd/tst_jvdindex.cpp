@@ -252,7 +252,7 @@ void tst_JvdIndex::initTestCase()
 {
     QVERIFY(QDir().mkpath(QStringLiteral(JORVEL_ARTIFACTS_DIR)));
     QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("tidy")).isEmpty(),
-             "tidy is not installed (scripts/setup.sh installs it)");
+             "tidy is not installed (scripts/setup.sh --tests installs it)");
     browser = std::make_unique<HeadlessBrowser>();
     QString why;
     QVERIFY2(browser->start(&why), qPrintable(why));

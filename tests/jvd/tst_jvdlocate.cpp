@@ -150,11 +150,13 @@ void tst_JvdLocate::agreeingEnds()
     QCOMPARE(r.code, 0);
     const double fromA = firstNumber(valueOf(r.out, QStringLiteral("from A")));
     const double fromB = firstNumber(valueOf(r.out, QStringLiteral("from B")));
-    const double length = firstNumber(valueOf(r.out, QStringLiteral("length")));
-    QCOMPARE(QString::number(fromA + fromB, 'f', 1), QString::number(length, 'f', 1));
+    QCOMPARE(firstNumber(valueOf(r.out, QStringLiteral("length"))), std::round(cable.length() * 10.0) / 10.0);
     const double error = firstNumber(valueOf(r.out, QStringLiteral("from A")).section(QStringLiteral("\u00b1"), 1));
-    QVERIFY2(std::abs(fromA - cable.fault()) <= error + 0.05,
-             qPrintable(QStringLiteral("%1 m from A, the fault is at %2 m\n%3").arg(fromA).arg(cable.fault()).arg(r.out)));
+    // Each as shown, to a tenth of a metre.
+    QVERIFY2(std::abs(fromA - cable.fault()) <= error + 0.05
+                 && std::abs(fromB - (cable.length() - cable.fault())) <= error + 0.05,
+             qPrintable(QStringLiteral("%1 m from A, %2 m from B; the fault is %3 m from A, %4 m from B\n%5")
+                            .arg(fromA).arg(fromB).arg(cable.fault()).arg(cable.length() - cable.fault()).arg(r.out)));
     // One sample step at the true Vp: 6 × 0.66 m, near enough at the implied one.
     QVERIFY2(std::abs(error - cable.step()) < 0.1, qPrintable(r.out));
     const QString vp = valueOf(r.out, QStringLiteral("vp"));
@@ -183,8 +185,11 @@ void tst_JvdLocate::json()
     for (const char *key : {"from_a_m", "from_b_m", "error_m", "vp", "vp_error", "onset_a", "onset_b"})
         QVERIFY2(o.contains(QLatin1String(key)), key);
     QCOMPARE(o.value(QStringLiteral("from_a_m")).toDouble(), firstNumber(valueOf(text.out, QStringLiteral("from A"))));
-    QCOMPARE(o.value(QStringLiteral("from_a_m")).toDouble() + o.value(QStringLiteral("from_b_m")).toDouble(),
-             o.value(QStringLiteral("length_m")).toDouble());
+    const double errorMetres = o.value(QStringLiteral("error_m")).toDouble();
+    QVERIFY(errorMetres > 0.0);
+    QVERIFY2(std::abs(o.value(QStringLiteral("from_b_m")).toDouble() - (cable.length() - cable.fault()))
+                 <= errorMetres + 0.05,
+             qPrintable(r.out));
     QCOMPARE(o.value(QStringLiteral("onset_a")).toInt(), 8 + cable.delay);
     QCOMPARE(o.value(QStringLiteral("onset_b")).toInt(), 8 + cable.span - cable.delay);
     QCOMPARE(o.value(QStringLiteral("agree")).toBool(), true);

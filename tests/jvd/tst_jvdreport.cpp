@@ -299,7 +299,7 @@ void tst_JvdReport::initTestCase()
 {
     const QString missing = pdfpage::missingTools();
     if (!missing.isEmpty() || QStandardPaths::findExecutable(QStringLiteral("pdfimages")).isEmpty())
-        QSKIP("poppler tools missing; scripts/setup.sh installs them");
+        QSKIP("poppler tools missing; scripts/setup.sh --tests installs them");
     QDir().mkpath(QStringLiteral(JORVEL_ARTIFACTS_DIR));
 }
 

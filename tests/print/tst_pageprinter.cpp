@@ -49,7 +49,7 @@ void tst_PagePrinter::initTestCase()
 {
     const QString missing = pdfpage::missingTools();
     if (!missing.isEmpty())
-        QSKIP(qPrintable(QStringLiteral("poppler tools missing (%1); scripts/setup.sh installs them").arg(missing)));
+        QSKIP(qPrintable(QStringLiteral("poppler tools missing (%1); scripts/setup.sh --tests installs them").arg(missing)));
     QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
     QDir().mkpath(QStringLiteral(JORVEL_ARTIFACTS_DIR));
 }

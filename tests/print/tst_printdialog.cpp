@@ -95,7 +95,7 @@ void tst_PrintDialog::initTestCase()
 {
     const QString missing = pdfpage::missingTools();
     if (!missing.isEmpty())
-        QSKIP(qPrintable(QStringLiteral("poppler tools missing (%1); scripts/setup.sh installs them").arg(missing)));
+        QSKIP(qPrintable(QStringLiteral("poppler tools missing (%1); scripts/setup.sh --tests installs them").arg(missing)));
     QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
 }
 

@@ -44,7 +44,7 @@ bool HeadlessBrowser::start(QString *why)
 {
     const QString browser = program();
     if (browser.isEmpty()) {
-        *why = QStringLiteral("chromium is not installed (scripts/setup.sh installs it)");
+        *why = QStringLiteral("chromium is not installed (scripts/setup.sh --tests installs it)");
         return false;
     }
     if (!profile.isValid()) {

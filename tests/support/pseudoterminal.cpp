@@ -13,8 +13,8 @@
 
 namespace {
 
-/// No lock file of the device is left, once the stale ones this user may
-/// remove are gone.
+/// No lock file of the device is left, once the stale ones a test of this
+/// process planted are gone.
 bool lockFree(const QString &device)
 {
     seriallock::removeStale(device);
@@ -27,8 +27,8 @@ bool lockFree(const QString &device)
 PseudoTerminal::PseudoTerminal()
 {
     // A recycled pts number may come with a lock file another program left,
-    // one this user cannot remove (root's, in a sticky folder). Such a pty is
-    // passed over, held open meanwhile so the next one is another.
+    // which is none of the tests' business. Such a pty is passed over, held
+    // open meanwhile so the next one is another.
     std::vector<int> passedOver;
     for (int attempt = 0; attempt < 16 && master < 0; ++attempt) {
         const int fd = posix_openpt(O_RDWR | O_NOCTTY);

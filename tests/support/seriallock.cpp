@@ -2,8 +2,10 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QLockFile>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include <cerrno>
 #include <csignal>
@@ -27,6 +29,32 @@ QStringList candidates(const QString &device)
     return files;
 }
 
+namespace {
+
+/// The lock files the StaleLocks of this process planted, with what each holds.
+QHash<QString, QByteArray> &plantedLocks()
+{
+    static QHash<QString, QByteArray> planted;
+    return planted;
+}
+
+/// The process id on a lock file's first line, as QLockFile writes it and as
+/// UUCP-style locks right-align it; 0 when there is none.
+qint64 lockPid(const QByteArray &contents)
+{
+    const int lineEnd = contents.indexOf('\n');
+    bool ok = false;
+    const qint64 pid = (lineEnd < 0 ? contents : contents.left(lineEnd)).trimmed().toLongLong(&ok);
+    return ok && pid > 0 ? pid : 0;
+}
+
+bool processGone(qint64 pid)
+{
+    return ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
+}
+
+} // namespace
+
 QString path(const QString &device)
 {
     for (const QString &file : candidates(device)) {
@@ -41,23 +69,29 @@ QString removeStale(const QString &device)
 {
     QStringList kept;
     for (const QString &file : candidates(device)) {
-        if (!QFileInfo::exists(file))
+        QFile lock(file);
+        if (!lock.exists())
             continue;
-        // QLockFile removes a lock whose process is gone when it takes it;
-        // with no stale time, a running holder's lock is never taken for its age.
-        QLockFile lock(file);
-        lock.setStaleLockTime(0);
-        if (lock.tryLock(0)) {
-            lock.unlock();
+        if (!lock.open(QIODevice::ReadOnly)) {
+            kept.append(QStringLiteral("%1 (cannot be read: %2)").arg(file, lock.errorString()));
             continue;
         }
-        qint64 pid = 0;
-        if (lock.error() != QLockFile::LockFailedError || !lock.getLockInfo(&pid, nullptr, nullptr))
-            kept.append(QStringLiteral("%1 (cannot be taken or read)").arg(file));
-        else if (::kill(pid_t(pid), 0) != 0 && errno == ESRCH)
-            kept.append(QStringLiteral("%1 (process %2 is gone)").arg(file).arg(pid));
+        const QByteArray contents = lock.readAll();
+        lock.close();
+        const qint64 pid = lockPid(contents);
+        if (pid == 0) {
+            kept.append(QStringLiteral("%1 (names no process)").arg(file));
+        } else if (!processGone(pid)) {
+            continue;
+        } else if (plantedLocks().value(file) != contents) {
+            kept.append(QStringLiteral("%1 (process %2 is gone; another program left it)").arg(file).arg(pid));
+        } else if (lock.remove()) {
+            plantedLocks().remove(file);
+        } else {
+            kept.append(QStringLiteral("%1 (cannot be removed: %2)").arg(file, lock.errorString()));
+        }
     }
-    return kept.isEmpty() ? QString() : QStringLiteral("stale lock files left: ") + kept.join(QStringLiteral(", "));
+    return kept.isEmpty() ? QString() : QStringLiteral("lock files left: ") + kept.join(QStringLiteral(", "));
 }
 
 StaleLock::StaleLock(const QString &device)
@@ -67,17 +101,25 @@ StaleLock::StaleLock(const QString &device)
         error = QStringLiteral("no lock folder for %1").arg(device);
         return;
     }
-    // The file QLockFile writes for this process, with the id of one that has ended.
+    // The file QLockFile writes for this process, learnt in a folder of our
+    // own, so that no other program's lock is ever taken or judged stale.
     QByteArray ours;
     {
-        QLockFile lock(file);
-        if (!lock.tryLock(0)) {
-            error = QStringLiteral("%1 is taken already").arg(file);
+        const QTemporaryDir scratch;
+        const QString sample = scratch.filePath(QStringLiteral("LCK..sample"));
+        QLockFile lock(sample);
+        if (!scratch.isValid() || !lock.tryLock(0)) {
+            error = QStringLiteral("QLockFile cannot write a lock in a folder of its own");
             return;
         }
-        QFile written(file);
+        QFile written(sample);
         if (written.open(QIODevice::ReadOnly))
             ours = written.readAll();
+    }
+    const int lineEnd = ours.indexOf('\n');
+    if (lineEnd <= 0) {
+        error = QStringLiteral("QLockFile wrote no process id");
+        return;
     }
     const pid_t child = ::fork();
     if (child == 0)
@@ -87,30 +129,36 @@ StaleLock::StaleLock(const QString &device)
         return;
     }
     pid = child;
-    const int lineEnd = ours.indexOf('\n');
-    if (lineEnd <= 0) {
-        error = QStringLiteral("QLockFile wrote no process id into %1").arg(file);
+    const QByteArray planting = QByteArray::number(pid) + ours.mid(lineEnd);
+    // Only where there is no lock file: one that is there, however new, is
+    // another program's and stays as it is.
+    QFile planted(file);
+    if (!planted.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        error = QStringLiteral("cannot plant %1: %2").arg(file, planted.errorString());
         return;
     }
-    contents = QByteArray::number(pid) + ours.mid(lineEnd);
-    QFile planted(file);
-    if (!planted.open(QIODevice::WriteOnly | QIODevice::NewOnly) || planted.write(contents) != contents.size()
-        || !planted.flush()) {
+    if (planted.write(planting) != planting.size() || !planted.flush()) {
         error = QStringLiteral("cannot write %1: %2").arg(file, planted.errorString());
         planted.remove();
-        contents.clear();
+        return;
     }
+    contents = planting;
+    plantedLocks().insert(file, contents);
 }
 
 StaleLock::~StaleLock()
 {
     if (contents.isEmpty())
         return;
+    // Still the file planted here, unless removeStale took it or another
+    // program's lock stands there since.
     QFile planted(file);
     if (planted.open(QIODevice::ReadOnly) && planted.readAll() == contents) {
         planted.close();
         planted.remove();
     }
+    if (plantedLocks().value(file) == contents)
+        plantedLocks().remove(file);
 }
 
 } // namespace seriallock

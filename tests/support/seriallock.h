@@ -21,18 +21,19 @@ QStringList candidates(const QString &device);
 /// The lock file a serial port opened here by `device` takes.
 QString path(const QString &device);
 
-/// Removes each lock file of `device` whose process is gone (or whose
-/// process id now belongs to another program), as QLockFile judges it,
-/// leaving the locks of running processes. A root process that ended
-/// without closing the port leaves its lock owned by root in a sticky
-/// folder, where another user can neither take it nor remove it. Empty
-/// when none is left; otherwise why.
+/// Removes each lock file of `device` that a StaleLock of this process
+/// planted, while the process it names is gone. Every other lock file stays:
+/// another program's, whether its process runs or not, and a planted one
+/// whose process id a running process has taken since. Empty when every
+/// lock file left belongs to a running process; otherwise the others left,
+/// and why.
 QString removeStale(const QString &device);
 
 /// A lock file for a device as a process that ended without closing the
 /// port leaves it: QLockFile's own file, naming a process that is gone,
-/// made by this process (by root, owned by root) where path() says. It is
-/// taken away with this object if it is still there.
+/// made by this process (by root, owned by root) where path() says, only
+/// where no lock file is yet. It is taken away with this object if it is
+/// still there as it was planted.
 class StaleLock
 {
 public:

@@ -17,9 +17,9 @@ namespace unprivileged {
 uid_t user();
 
 /// Gives the device `device` to user() with `mode`, for a program run() starts
-/// to open, and first removes the lock files of it that processes now gone
-/// left behind (seriallock::removeStale): a lock root left would refuse
-/// user() the device with a locking error whatever the case is about.
+/// to open, and first removes the stale locks of it that a test planted
+/// (seriallock::removeStale): a lock root left would refuse user() the
+/// device with a locking error whatever the case is about.
 /// Empty when done; otherwise why not.
 QString handOverDevice(const QString &device, mode_t mode);
 

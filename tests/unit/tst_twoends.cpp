@@ -48,6 +48,7 @@ class tst_TwoEnds : public QObject
 private slots:
     void agreeingEnds_data();
     void agreeingEnds();
+    void seededCables_data();
     void seededCables();
     void disagreeingEnds_data();
     void disagreeingEnds();
@@ -92,37 +93,48 @@ void tst_TwoEnds::agreeingEnds()
     QCOMPARE(location.a.polarity, gamma > 0 ? reflections::Polarity::Up : reflections::Polarity::Down);
     if (farEndSeen)
         QVERIFY2(location.a.farEnd >= 0 && location.b.farEnd >= 0, qPrintable(describe(location)));
-    QCOMPARE(location.fromA + location.fromB, cable.length());
-    QVERIFY2(std::abs(location.fromA - cable.fault()) <= location.error,
-             qPrintable(QStringLiteral("%1 m from A, the fault is at %2 m, error %3 m; %4")
-                            .arg(location.fromA).arg(cable.fault()).arg(location.error).arg(describe(location))));
+    const double fromB = cable.length() - cable.fault();
+    QVERIFY2(std::abs(location.fromA - cable.fault()) <= location.error
+                 && std::abs(location.fromB - fromB) <= location.error,
+             qPrintable(QStringLiteral("%1 m from A, %2 m from B; the fault is %3 m from A, %4 m from B; error %5 m; %6")
+                            .arg(location.fromA).arg(location.fromB).arg(cable.fault()).arg(fromB)
+                            .arg(location.error).arg(describe(location))));
     QVERIFY2(std::abs(location.vp - cable.vp) <= location.vpError,
              qPrintable(QStringLiteral("Vp %1 ± %2, the cable's is %3").arg(location.vp).arg(location.vpError)
                             .arg(cable.vp)));
-    // One sample step at the implied Vp: 6 × Vp metres.
-    QVERIFY(qFuzzyCompare(location.error, 6.0 * location.vp));
+    // The error is one sample step of this cable, 6 × its Vp metres, as far
+    // as the implied Vp tells it.
+    QVERIFY2(std::abs(location.error - cable.step()) <= 6.0 * location.vpError,
+             qPrintable(QStringLiteral("error %1 m, a step of the cable is %2 m").arg(location.error).arg(cable.step())));
+}
+
+void tst_TwoEnds::seededCables_data()
+{
+    QTest::addColumn<quint64>("seed");
+    for (quint64 seed = 1; seed <= 150; ++seed)
+        QTest::addRow("seed %llu", seed) << seed;
 }
 
 // On seeded cables with everything a real trace carries, the ends agree and
-// the fault lies within a sample step or two of the truth.
+// each distance lies within the error the location states of the true one.
 void tst_TwoEnds::seededCables()
 {
-    int disagreed = 0;
-    double worst = 0.0;
-    for (quint64 seed = 1; seed <= 150; ++seed) {
-        const traceshape::TwoEndedCable cable = traceshape::twoEndedCable(seed);
-        const twoends::Location location =
-            twoends::locate(traceOf(cable.fromA), traceOf(cable.fromB), cable.lengthMetres);
-        if (!location.agree()) {
-            ++disagreed;
-            qInfo("seed %llu: %s", seed, qPrintable(describe(location)));
-            continue;
-        }
-        QVERIFY(std::isfinite(location.fromA) && std::isfinite(location.vp));
-        worst = std::max(worst, std::abs(location.fromA - cable.faultMetres) / (6.0 * cable.fromA.vp));
-    }
-    QVERIFY2(disagreed <= 3, qPrintable(QStringLiteral("%1 of 150 good cables disagreed").arg(disagreed)));
-    QVERIFY2(worst <= 3.0, qPrintable(QStringLiteral("a fault %1 sample steps off").arg(worst)));
+    QFETCH(quint64, seed);
+    const traceshape::TwoEndedCable cable = traceshape::twoEndedCable(seed);
+
+    const twoends::Location location =
+        twoends::locate(traceOf(cable.fromA), traceOf(cable.fromB), cable.lengthMetres);
+
+    QVERIFY2(location.agree(), qPrintable(describe(location)));
+    const double fromB = cable.lengthMetres - cable.faultMetres;
+    QVERIFY2(std::abs(location.fromA - cable.faultMetres) <= location.error
+                 && std::abs(location.fromB - fromB) <= location.error,
+             qPrintable(QStringLiteral("%1 m from A and %2 m from B ± %3 m; the fault is %4 m from A and %5 m from B, "
+                                       "%6 samples from A on a cable of %7 (Vp %8); %9")
+                            .arg(location.fromA).arg(location.fromB).arg(location.error).arg(cable.faultMetres)
+                            .arg(fromB).arg(cable.faultMetres / (6.0 * cable.fromA.vp))
+                            .arg(cable.lengthMetres / (6.0 * cable.fromA.vp)).arg(cable.fromA.vp)
+                            .arg(describe(location))));
 }
 
 void tst_TwoEnds::disagreeingEnds_data()
@@ -179,11 +191,21 @@ void tst_TwoEnds::disagreeingEnds()
 
     QCOMPARE(troubles(location), expected);
     QCOMPARE(location.agree(), expected.isEmpty());
-    if (location.agree())
-        QVERIFY2(std::abs(location.fromA - cable.fault()) <= location.error, qPrintable(describe(location)));
     if (location.located()) {
         QVERIFY(std::isfinite(location.fromA) && std::isfinite(location.vp));
-        QCOMPARE(location.fromA + location.fromB, location.lengthMetres);
+        if (!splices.isEmpty() && atA < 0) {
+            // What end A took for the fault is the splice.
+            QCOMPARE(location.a.fault, traceshape::kLaunchSample + splices.first());
+        } else {
+            // The fault keeps its share of whatever length was given.
+            const double fromA = cable.fault() * lengthFactor;
+            const double fromB = (cable.length() - cable.fault()) * lengthFactor;
+            QVERIFY2(std::abs(location.fromA - fromA) <= location.error
+                         && std::abs(location.fromB - fromB) <= location.error,
+                     qPrintable(QStringLiteral("%1 m from A, %2 m from B, ± %3 m; the fault's share is %4 m and %5 m; %6")
+                                    .arg(location.fromA).arg(location.fromB).arg(location.error).arg(fromA)
+                                    .arg(fromB).arg(describe(location))));
+        }
     }
 }
 

@@ -66,9 +66,11 @@ int vpThousandths(double vp) { return static_cast<int>(std::lround(vp * 1000.0))
 
 double metresPerSample(int vpT) { return 6.0 * vpT / 1000.0; }
 
+double travelVp(const CableModel &m) { return m.cableVp > 0.0 ? m.cableVp : m.vp; }
+
 int reflectionSample(const CableModel &m)
 {
-    const double step = metresPerSample(vpThousandths(m.vp));
+    const double step = metresPerSample(vpThousandths(travelVp(m)));
     const double d = m.fault == FaultKind::None ? m.lengthM : m.atM;
     long k = std::lround(d / step);
     if (k < 1)
@@ -82,14 +84,16 @@ std::string checkModel(const CableModel &m)
 {
     if (!(m.vp >= 0.30 && m.vp <= 0.99))
         return "vp must be 0.30..0.99";
+    if (m.cableVp != 0.0 && !(m.cableVp >= 0.30 && m.cableVp <= 0.99))
+        return "cablevp must be 0.30..0.99";
     if (!(m.lengthM > 0.0 && m.lengthM <= 20000.0))
         return "length must be > 0 and <= 20000 m";
     if (m.fault != FaultKind::None && !(m.atM > 0.0 && m.atM <= m.lengthM))
         return "at must be > 0 and <= length";
     if (reflectionSample(m) > kRecordSamples - 1) {
-        const double maxM = (kRecordSamples - 1 - kLaunchSample) * metresPerSample(vpThousandths(m.vp));
+        const double maxM = (kRecordSamples - 1 - kLaunchSample) * metresPerSample(vpThousandths(travelVp(m)));
         char buf[96];
-        std::snprintf(buf, sizeof buf, "reflection beyond the record (max %.0f m at vp %.2f)", maxM, m.vp);
+        std::snprintf(buf, sizeof buf, "reflection beyond the record (max %.0f m at vp %.2f)", maxM, travelVp(m));
         return buf;
     }
     return std::string();
@@ -134,7 +138,7 @@ std::vector<uint16_t> traceSamples(const CableModel &m, int count)
     case FaultKind::Resistive: {
         addPulse(y, f, -4500.0 * att, rise, width);
         // Most of the pulse carries on and still finds the open far end.
-        const double stepM = metresPerSample(vpThousandths(m.vp));
+        const double stepM = metresPerSample(vpThousandths(travelVp(m)));
         const int end = kLaunchSample + static_cast<int>(std::lround(m.lengthM / stepM));
         addPulse(y, end, 17000.0 * attenuation(m.lengthM), traceshape::riseAfter(m.lengthM),
                  traceshape::decayAfter(m.lengthM));

@@ -18,7 +18,8 @@ const char *faultKindWords(FaultKind k); // "open", "dead short", ... (for title
 
 struct CableModel {
     double lengthM = 100.0;
-    double vp = 0.66;
+    double vp = 0.66;     // as the instrument was set and stores it
+    double cableVp = 0.0; // the cable's own, which times the reflections; 0: the same as vp
     FaultKind fault = FaultKind::None;
     double atM = 0.0; // fault distance; ignored for a good cable
     uint64_t seed = 1;
@@ -34,6 +35,9 @@ double metresPerSample(int vpT);
 
 // Empty string if the model fits a record, otherwise the reason it does not.
 std::string checkModel(const CableModel &m);
+
+// The Vp the reflections travel at: the cable's own, else the stored one.
+double travelVp(const CableModel &m);
 
 // Sample index of the reflection that cursor 2 marks (fault, or far end of a good cable).
 int reflectionSample(const CableModel &m);

@@ -544,7 +544,7 @@ void Simulator::cmdStore(const std::vector<std::string> &w)
     long reg = 0;
     if (w.size() < 3 || !parseBank(w[1], bank) || !parseInt(w[2], 0, 255, reg) ||
         !registerInRange(bank, static_cast<int>(reg))) {
-        emit("ERR usage: store nv 1..255|vol 1..8 length=M vp=V fault=KIND at=M [seed=N]");
+        emit("ERR usage: store nv 1..255|vol 1..8 length=M vp=V fault=KIND at=M [cablevp=V] [seed=N]");
         return;
     }
     CableModel m;
@@ -562,6 +562,8 @@ void Simulator::cmdStore(const std::vector<std::string> &w)
             ok = haveLength = parseReal(val, m.lengthM);
         else if (key == "vp")
             ok = haveVp = parseReal(val, m.vp);
+        else if (key == "cablevp")
+            ok = parseReal(val, m.cableVp) && m.cableVp != 0.0;
         else if (key == "fault")
             ok = haveFault = parseFaultKind(val, m.fault);
         else if (key == "at")
