@@ -415,7 +415,7 @@ void tst_JvdLocate::nothingKept()
     cable.gammaB = gammaB;
     cable.splices = splices;
     cable.farEnd = farEnd;
-    const QString folder = dir.filePath(QStringLiteral("50%1x %2 %3"));
+    const QString folder = dir.filePath(QString::number(++written) + QStringLiteral("/50%1x %2 %3"));
     QVERIFY(QDir().mkpath(folder));
     const QString a = cable.writeFile(0, folder, QStringLiteral("a%2.jvd"), storedVp, QStringLiteral("from A"));
     QString b = QDir(folder).filePath(QStringLiteral("b%1.jvd"));
