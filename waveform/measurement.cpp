@@ -104,14 +104,25 @@ QString unusableVp(const QString &boxText)
             && !boxText.contains(QLatin1Char('.')))
             return tr("Type the Vp with a point, as in %1: with a comma it reads as 0, and the distance with it")
                 .arg(withPoint);
-        return tr("Not a Vp: the distance is worked out with Vp 0. Type a number from 0.01 to 1, such as 0.62");
+        return tr("Not a Vp: the distance is worked out with Vp 0. Type a number from %1, such as 0.62")
+            .arg(computedVpRange());
     }
     if (vp < lowestVp || vp > highestVp)
-        return tr("Vp %1 lies outside 0.01 to 1, where the Vp of every cable lies").arg(boxText.trimmed());
+        return tr("Vp %1 lies outside %2, the Vps the program computes with").arg(boxText.trimmed(), computedVpRange());
     return QString();
 }
 
 } // namespace
+
+QString computedVpRange()
+{
+    return tr("%1 to %2").arg(QString::number(lowestVp), QString::number(highestVp));
+}
+
+QString cableVpRange()
+{
+    return tr("%1 to %2").arg(QString::number(lowestCableVp), QString::number(highestCableVp));
+}
 
 VelocityNote velocityNote(const QString &boxText, std::optional<int> recordedThousandths)
 {

@@ -83,12 +83,16 @@ constexpr double highestVp = 1.0;
 constexpr double lowestCableVp = 0.4;
 constexpr double highestCableVp = 1.0;
 
+/// The two ranges as messages name them: "0.01 to 1", "0.4 to 1".
+QString computedVpRange();
+QString cableVpRange();
+
 /// What the Velocity box warns of, beside the distance worked out with it.
 struct VelocityNote
 {
     enum Kind {
         None,       ///< a usable Vp, and the selected waveform's own if one is selected
-        Unusable,   ///< not a number, a number with a decimal comma, or outside 0.01 to 1
+        Unusable,   ///< not a number, a number with a decimal comma, or outside lowestVp to highestVp
         Differs     ///< usable, but the selected waveform was recorded at another Vp
     };
     Kind kind = None;

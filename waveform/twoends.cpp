@@ -105,6 +105,10 @@ Location locate(const QVector<quint16> &a, const QVector<quint16> &b, double len
 {
     Location location;
     location.lengthMetres = lengthMetres;
+    if (a == b) {
+        location.findings.append({Trouble::SameTrace, -1});
+        return location;
+    }
     location.a = readSide(a, atA, 0, &location.findings);
     location.b = readSide(b, atB, 1, &location.findings);
     if (!location.located())

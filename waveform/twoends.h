@@ -36,8 +36,9 @@ enum class Trouble {
     NoReflection,       ///< the side's trace shows no reflection past its launch pulse
     NoReflectionAt,     ///< no reflection starts within reachSamples of the sample asked for
     OppositePolarity,   ///< an open from one end and a short from the other
-    VpOutOfRange,       ///< the implied Vp lies outside what any cable has
-    FarEndMisfit        ///< the side sees the far end at a gap that does not fit the length
+    VpOutOfRange,       ///< the implied Vp lies outside what a real cable has
+    FarEndMisfit,       ///< the side sees the far end at a gap that does not fit the length
+    SameTrace           ///< both sides hold the same samples: one trace, not the two ends
 };
 
 /// One reason the two ends do not give one fault.
@@ -83,7 +84,9 @@ Rounded rounded(const Location &location);
 /// Locates the fault on a cable of `lengthMetres` from its traces taken at
 /// end A and end B. The fault is, in each trace, the first reflection past
 /// the launch pulse that is not an echo, or the reflection that starts
-/// nearest the sample given for that side.
+/// nearest the sample given for that side. Two traces with the same samples
+/// are one trace given twice, which would put any fault at L / 2: nothing is
+/// located then.
 Location locate(const QVector<quint16> &a, const QVector<quint16> &b, double lengthMetres,
                 std::optional<int> atA = std::nullopt, std::optional<int> atB = std::nullopt);
 

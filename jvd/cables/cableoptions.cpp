@@ -124,9 +124,8 @@ int Save::refuse(const QString &why, int status) const
 int Save::keep(double vp, double vpError, double metres, const QStringList &files) const
 {
     if (vp < measurement::lowestCableVp || vp > measurement::highestCableVp) {
-        return refuse(tr("Vp %1 lies outside the %2 to %3 of a real cable")
-                          .arg(QString::number(vp, 'f', 4), QString::number(measurement::lowestCableVp),
-                               QString::number(measurement::highestCableVp)),
+        return refuse(tr("Vp %1 lies outside %2, what a real cable has")
+                          .arg(QString::number(vp, 'f', 4), measurement::cableVpRange()),
                       ExitChanged);
     }
     cablestore::Calibration calibration;

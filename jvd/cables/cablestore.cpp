@@ -1,6 +1,7 @@
 #include "cablestore.h"
 
 #include "checkedwriter.h"
+#include "measurement.h"
 #include "words.h"
 
 #include <QDir>
@@ -64,8 +65,8 @@ QString readEntry(const QJsonValue &value, Calibration *calibration)
     if (const QString problem = nameProblem(name.toString()); !problem.isEmpty())
         return problem;
     calibration->name = name.toString();
-    if (!inRange(entry.value(vpKey), 0.01, 1.0))
-        return tr("vp is not a number from 0.01 to 1");
+    if (!inRange(entry.value(vpKey), measurement::lowestVp, measurement::highestVp))
+        return tr("vp is not a number from %1").arg(measurement::computedVpRange());
     calibration->vp = entry.value(vpKey).toDouble();
     if (!inRange(entry.value(vpErrorKey), 0.0, 1.0))
         return tr("vp_error is not a number from 0 to 1");
@@ -248,8 +249,9 @@ Outcome keep(const Calibration &calibration, bool *replaced)
     if (const QString problem = nameProblem(calibration.name); !problem.isEmpty())
         return failed(Status::Invalid, problem);
     // What load() would refuse is never written.
-    if (!(calibration.vp >= 0.01 && calibration.vp <= 1.0))
-        return failed(Status::Invalid, tr("a cable's Vp must be from 0.01 to 1"));
+    if (!(calibration.vp >= measurement::lowestVp && calibration.vp <= measurement::highestVp))
+        return failed(Status::Invalid,
+                      tr("a Vp must be from %1, the Vps the program computes with").arg(measurement::computedVpRange()));
     if (!(calibration.vpError >= 0.0 && calibration.vpError <= 1.0))
         return failed(Status::Invalid, tr("a cable's Vp error must be from 0 to 1"));
     if (!(calibration.lengthMetres > 0.0) || !std::isfinite(calibration.lengthMetres))

@@ -17,7 +17,7 @@ namespace cablestore {
 struct Calibration
 {
     QString name;              ///< as the user gave it; compared exactly
-    double vp = 0.0;           ///< 0.01 to 1
+    double vp = 0.0;           ///< measurement::lowestVp to highestVp
     double vpError = 0.0;      ///< how far the Vp may be off, 0 to 1
     double lengthMetres = 0.0; ///< the known length it was worked out from, above 0
     QStringList files;         ///< the waveform files it came from, as absolute paths

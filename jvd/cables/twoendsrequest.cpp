@@ -7,7 +7,6 @@
 
 #include <QTextStream>
 
-
 namespace twoendsrequest {
 
 using jvd::tr;
@@ -82,61 +81,74 @@ Findings findings(const Ends &ends)
 {
     Findings result;
     const twoends::Location &location = ends.location;
-    bool unreadable = false;
-    bool wrongSample = false;
-    bool disagree = false;
-    const cli::Waveform *waveforms[] = {&ends.a, &ends.b};
+    const QString paths[] = {cli::nativePath(ends.a.path), cli::nativePath(ends.b.path)};
     const twoends::Side *sides[] = {&location.a, &location.b};
+    // A trace that cannot serve outranks a wrong sample, which outranks a
+    // disagreement; the first finding of the highest rank says why.
+    int rank = 0;
+    const auto note = [&result, &rank](const QString &message, int status, int statusRank, const QString &why) {
+        result.messages << message;
+        if (statusRank > rank) {
+            rank = statusRank;
+            result.status = status;
+            result.why = why;
+        }
+    };
+    const QString disagree = tr("the two ends disagree");
     for (const twoends::Finding &finding : location.findings) {
-        const QString name = finding.side >= 0 ? cli::nativePath(waveforms[finding.side]->path) : QString();
+        // Every figure is text before it goes into a message, so that one
+        // arg() puts them all in and none of them, a path above all, is read
+        // again for markers.
+        const QString name = finding.side >= 0 ? paths[finding.side] : QString();
         const twoends::Side *side = finding.side >= 0 ? sides[finding.side] : nullptr;
         switch (finding.trouble) {
         case twoends::Trouble::NoLaunch:
-            result.messages << tr("%1: no launch pulse, so nothing to measure from").arg(name);
-            unreadable = true;
+            note(tr("%1: no launch pulse, so nothing to measure from").arg(name), ExitFileError, 3,
+                 tr("%1 has no launch pulse").arg(name));
             break;
         case twoends::Trouble::NoReflectionAt:
-            result.messages << tr("%1: no reflection starts within %2 samples of the sample named; its reflections "
-                           "start at samples %3").arg(name)
-                            .arg(twoends::reachSamples)
-                            .arg(onsetList(side->onsets));
-            wrongSample = true;
+            note(tr("%1: no reflection starts within %2 samples of the sample named; its reflections start at "
+                    "samples %3")
+                     .arg(name, QString::number(twoends::reachSamples), onsetList(side->onsets)),
+                 ExitUsage, 2, tr("no reflection starts near the sample named on %1").arg(name));
             break;
         case twoends::Trouble::NoReflection:
-            result.messages << tr("the two ends disagree: %1 shows no reflection past its launch pulse at sample %2").arg(name)
-                            .arg(side->launch);
-            disagree = true;
+            note(tr("the two ends disagree: %1 shows no reflection past its launch pulse at sample %2")
+                     .arg(name, QString::number(side->launch)),
+                 ExitChanged, 1, tr("%1 shows no reflection past its launch pulse").arg(name));
             break;
         case twoends::Trouble::OppositePolarity:
-            result.messages << tr("the two ends disagree: on %1 the reflection at sample %2 %3, on %4 the one at "
-                                  "sample %5 %6; one fault looks the same from both ends")
-                                   .arg(cli::nativePath(ends.a.path)).arg(location.a.fault).arg(polarityWords(location.a.polarity))
-                                   .arg(cli::nativePath(ends.b.path)).arg(location.b.fault).arg(polarityWords(location.b.polarity));
-            disagree = true;
+            note(tr("the two ends disagree: on %1 the reflection at sample %2 %3, on %4 the one at sample %5 %6; "
+                    "one fault looks the same from both ends")
+                     .arg(paths[0], QString::number(location.a.fault), polarityWords(location.a.polarity), paths[1],
+                          QString::number(location.b.fault), polarityWords(location.b.polarity)),
+                 ExitChanged, 1, disagree);
             break;
         case twoends::Trouble::VpOutOfRange:
-            result.messages << tr("the two ends disagree: %1 m over %2 samples means Vp %3, outside the %4 to %5 of any "
-                           "cable; check the length and that both traces are of this cable").arg(QString::number(location.lengthMetres, 'g', 6))
-                            .arg(location.a.gap() + location.b.gap())
-                            .arg(QString::number(location.vp, 'f', 3))
-                            .arg(measurement::lowestCableVp)
-                            .arg(measurement::highestCableVp);
-            disagree = true;
+            note(tr("the two ends disagree: %1 m over %2 samples means Vp %3, outside %4, what a real cable has; "
+                    "check the length and that both traces are of this cable")
+                     .arg(QString::number(location.lengthMetres, 'g', 6),
+                          QString::number(location.a.gap() + location.b.gap()), QString::number(location.vp, 'f', 3),
+                          measurement::cableVpRange()),
+                 ExitChanged, 1, disagree);
             break;
         case twoends::Trouble::FarEndMisfit:
-            result.messages << tr("the two ends disagree: %1 shows the far end at sample %2, %3 samples past its launch "
-                           "pulse, where the two gaps make the cable %4 samples long (within %5); the reflection "
-                           "taken as the fault may not be the same one from both ends (--at-a, --at-b)").arg(name)
-                            .arg(side->farEnd)
-                            .arg(side->farEnd - side->launch)
-                            .arg(location.a.gap() + location.b.gap())
-                            .arg(location.farEndTolerance);
-            disagree = true;
+            note(tr("the two ends disagree: %1 shows the far end at sample %2, %3 samples past its launch pulse, "
+                    "where the two gaps make the cable %4 samples long (within %5); the reflection taken as the "
+                    "fault may not be the same one from both ends (--at-a, --at-b)")
+                     .arg(name, QString::number(side->farEnd), QString::number(side->farEnd - side->launch),
+                          QString::number(location.a.gap() + location.b.gap()),
+                          QString::number(location.farEndTolerance)),
+                 ExitChanged, 1, disagree);
+            break;
+        case twoends::Trouble::SameTrace:
+            note(tr("the two ends are the same trace: %1 and %2 hold the same samples, where B must be the trace "
+                    "taken at the cable's other end")
+                     .arg(paths[0], paths[1]),
+                 ExitChanged, 1, tr("the two ends are the same trace"));
             break;
         }
     }
-    // A trace that cannot serve outranks a wrong sample, which outranks a disagreement.
-    result.status = unreadable ? ExitFileError : wrongSample ? ExitUsage : disagree ? ExitChanged : ExitSuccess;
     return result;
 }
 

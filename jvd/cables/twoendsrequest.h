@@ -49,8 +49,11 @@ struct Findings
     QStringList messages;   ///< one line each, none when the ends agree
     /// Success when they agree, a file error for a trace without a launch
     /// pulse, a usage error for a sample named where no reflection starts,
-    /// ExitChanged when the ends disagree.
+    /// ExitChanged when the ends disagree or are the same trace.
     int status = 0;
+    /// Why nothing can be kept of it, in a few words ("the two ends
+    /// disagree"); empty when they agree.
+    QString why;
 };
 Findings findings(const Ends &ends);
 

@@ -109,8 +109,9 @@ bool parseVp(const QString &text, double *vp, QString *error)
     static const QRegularExpression pattern(QStringLiteral("^\\s*(%1)\\s*$").arg(number));
     const QRegularExpressionMatch match = pattern.match(text);
     double value = 0.0;
-    if (!match.hasMatch() || !toFinite(match.captured(1), &value) || value < 0.01 || value > 1.0)
-        return fail(error, tr("Vp must be a number from 0.01 to 1, not '%1'").arg(text));
+    if (!match.hasMatch() || !toFinite(match.captured(1), &value) || value < measurement::lowestVp
+        || value > measurement::highestVp)
+        return fail(error, tr("Vp must be a number from %1, not '%2'").arg(measurement::computedVpRange(), text));
     *vp = value;
     return true;
 }

@@ -24,7 +24,8 @@ QStringList joinLengthUnit(const QStringList &words, const QString &option);
 /// each), either may be negative or fractional.
 bool parseCursorPair(const QString &text, double *a, double *b, QString *error);
 
-/// A velocity of propagation from 0.01 to 1.
+/// A velocity of propagation the program computes with, from
+/// measurement::lowestVp to highestVp.
 bool parseVp(const QString &text, double *vp, QString *error);
 
 /// How far the Vp may be off, from 0 to 1 (0.01 for a Vp known to within

@@ -75,7 +75,7 @@ QString errorAsTyped(const QCommandLineParser &parser, const QStringList &argume
 
 Option vpOption(const char *description)
 {
-    return {{vpName}, QStringLiteral("V"), description};
+    return {{vpName}, QStringLiteral("V"), description, false, measurement::computedVpRange()};
 }
 
 Option vpErrorOption()
@@ -108,7 +108,9 @@ QString helpText(const CommandHelp &help)
         width = std::max(width, int(optionLabel(option).size()));
     QString text = help.details + QLatin1Char('\n') + tr("Options:") + QLatin1Char('\n');
     for (const Option &option : options) {
-        const QStringList lines = tr(option.description).split(QLatin1Char('\n'));
+        const QString words = option.figure.isEmpty() ? tr(option.description)
+                                                      : tr(option.description).arg(option.figure);
+        const QStringList lines = words.split(QLatin1Char('\n'));
         text += QLatin1String("  ") + optionLabel(option).leftJustified(width) + QLatin1String("  ")
                 + lines.first() + QLatin1Char('\n');
         for (const QString &line : lines.mid(1))

@@ -28,6 +28,9 @@ struct Option
     QString valueName;         ///< the value as the help names it ("OUT"); empty for a switch
     const char *description;   ///< the help's words, untranslated; '\n' starts the next line
     bool repeatable = false;   ///< a value that may be given more than once, each one counting
+    /// Put in for the description's %1 once it is translated: words made
+    /// from the program's constants, such as the Vps --vp takes.
+    QString figure = QString();
 };
 
 struct CommandHelp
@@ -38,7 +41,8 @@ struct CommandHelp
     QString notes;             ///< what --help prints below the options; empty or beginning with an empty line
 };
 
-/// --vp V, with the command's own words for it.
+/// --vp V, with the command's own words for it; %1 in them is the range of
+/// Vps it takes ("0.01 to 1").
 Option vpOption(const char *description);
 
 /// --vp-error E, the same in every command that prints distances.

@@ -40,7 +40,7 @@ cli::CommandHelp compareHelp()
               QT_TRANSLATE_NOOP("jvd", "how many samples two reflections may lie apart and still be\n"
                                        "one (0 to 507); without it the launch pulse's width at half\n"
                                        "its height on BASELINE")},
-             cli::vpOption(QT_TRANSLATE_NOOP("jvd", "the Vp for the distances (0.01 to 1); without it CURRENT's\n"
+             cli::vpOption(QT_TRANSLATE_NOOP("jvd", "the Vp for the distances (%1); without it CURRENT's\n"
                                                    "stored Vp")),
              cableoptions::cableOption(true),
              cli::vpErrorOption(),

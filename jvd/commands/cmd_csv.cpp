@@ -26,7 +26,7 @@ cli::CommandHelp csvHelp()
             {{{QStringLiteral("o"), outputOption}, QStringLiteral("OUT"),
               QT_TRANSLATE_NOOP("jvd", "write to the file OUT instead of standard output; an\n"
                                        "existing OUT is replaced only by a complete file")},
-             cli::vpOption(QT_TRANSLATE_NOOP("jvd", "Vp from 0.01 to 1 instead of the one stored in the file")),
+             cli::vpOption(QT_TRANSLATE_NOOP("jvd", "Vp from %1 instead of the one stored in the file")),
              cableoptions::cableOption(false)},
             QString()};
 }

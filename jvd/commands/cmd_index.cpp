@@ -46,7 +46,7 @@ cli::CommandHelp indexHelp()
                                        "DIR2, as jvd compare does: each row is marked with its\n"
                                        "result, the changed ones come first and list their\n"
                                        "changes")},
-             cli::vpOption(QT_TRANSLATE_NOOP("jvd", "the Vp for the distances (0.01 to 1); without it each\n"
+             cli::vpOption(QT_TRANSLATE_NOOP("jvd", "the Vp for the distances (%1); without it each\n"
                                                    "file's stored Vp, as the Velocity box shows it")),
              cableoptions::cableOption(true),
              cli::vpErrorOption()},

@@ -20,6 +20,7 @@ const QString jsonOption = QStringLiteral("json");
 
 cli::CommandHelp locateHelp()
 {
+    const QString cableVps = measurement::cableVpRange();
     return {QStringLiteral("jvd locate A B --length L [--at-a N] [--at-b N] [--json] [--save NAME]"),
             tr("Locates a fault from both ends of a cable of known length L: A and B are traces\n"
                "of the cable taken at its two ends. The fault's reflection stands gA samples\n"
@@ -35,9 +36,11 @@ cli::CommandHelp locateHelp()
                "single-ended distance each file's own Vp would have given.\n"
                "\n"
                "The two ends disagree, and the command says why, when the implied Vp lies\n"
-               "outside 0.4 to 1, when the reflections have opposite polarity, when a trace\n"
-               "shows no reflection past its launch pulse, or when a trace shows the cable's\n"
-               "far end at a gap that does not fit the two faults' gaps.\n"),
+               "outside %1, what a real cable has, when the reflections have opposite\n"
+               "polarity, when a trace shows no reflection past its launch pulse, or when a\n"
+               "trace shows the cable's far end at a gap that does not fit the two faults'\n"
+               "gaps. A and B with the same samples are one trace, not the two ends.\n")
+                .arg(cableVps),
             {cli::lengthOption(), twoendsrequest::atOption(0), twoendsrequest::atOption(1),
              {{jsonOption}, QString(),
               QT_TRANSLATE_NOOP("jvd", "one JSON object with the keys from_a_m, from_b_m, from_a_ft,\n"
@@ -48,14 +51,18 @@ cli::CommandHelp locateHelp()
                                        "single_ended_ft, single_ended_error_ft); a figure that\n"
                                        "cannot be had, without a fault on both traces, is null")},
              cableoptions::Save::option(QT_TRANSLATE_NOOP("jvd", "also save the implied Vp as the cable NAME (see jvd cables),\n"
-                                                                 "when the two ends agree"))},
+                                                                 "when the two ends agree; otherwise standard error says\n"
+                                                                 "why it was not saved"))},
             tr("\n"
                "Exit codes:\n"
                "  0  the two ends agree\n"
                "  1  a file could not be read, is not a waveform file or has no launch pulse,\n"
                "     or the cable could not be saved\n"
                "  2  a wrong option or value, or no reflection starts near a sample named\n"
-               "  3  the two ends disagree (why is said on standard error)\n")};
+               "  3  the two ends disagree or are the same trace (why is said on standard\n"
+               "     error); with --save, also a Vp outside %1, what a real cable has:\n"
+               "     nothing is saved\n")
+                .arg(cableVps)};
 }
 
 namespace {
@@ -174,7 +181,7 @@ int cmdLocate(const QStringList &arguments, QTextStream &out, QTextStream &err)
 
     twoendsrequest::Ends ends;
     if (!twoendsrequest::read(files[0], files[1], request, &ends, err))
-        return ExitFileError;
+        return save.refuse(tr("a trace cannot be read"), ExitFileError);
     const twoendsrequest::Findings findings = twoendsrequest::findings(ends);
     for (const QString &message : findings.messages)
         cli::report(message, err);
@@ -185,8 +192,7 @@ int cmdLocate(const QStringList &arguments, QTextStream &out, QTextStream &err)
         writeText(ends, out);
     out.flush();
     if (findings.status != ExitSuccess)
-        return save.refuse(ends.location.located() ? tr("the two ends disagree") : tr("no fault was located"),
-                           findings.status);
+        return save.refuse(findings.why, findings.status);
     if (!save.asked())
         return ExitSuccess;
     const twoends::Rounded rounded = twoends::rounded(ends.location);

@@ -36,7 +36,7 @@ cli::CommandHelp reflectionsHelp()
                "without a launch pulse, such as a flat record, gives no lines. Each file's\n"
                "lines come under a line with its name. Files that cannot be read are named on\n"
                "standard error; the others are still shown.\n"),
-            {cli::vpOption(QT_TRANSLATE_NOOP("jvd", "the Vp for the distances (0.01 to 1); without it each file's\n"
+            {cli::vpOption(QT_TRANSLATE_NOOP("jvd", "the Vp for the distances (%1); without it each file's\n"
                                                     "stored Vp, as the Velocity box shows it")),
              cableoptions::cableOption(true),
              cli::vpErrorOption(),

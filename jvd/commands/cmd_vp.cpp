@@ -37,7 +37,8 @@ cli::CommandHelp vpHelp()
             tr("Prints the Vp, with two decimals as the Velocity box takes it, that makes the\n"
                "distance between the file's two stored cursors equal the known length L. The\n"
                "cursors may stand in either order. Fails when the cursors coincide or when the\n"
-               "result, at two decimals, lies outside 0.01 to 1.\n"),
+               "result, at two decimals, lies outside %1, the Vps the program computes with.\n")
+                .arg(measurement::computedVpRange()),
             {cli::lengthOption(),
              cableoptions::Save::option(QT_TRANSLATE_NOOP("jvd", "also save the Vp as the cable NAME, with its error, the\n"
                                                                  "length, the file and the date, for --cable NAME of the\n"
@@ -49,7 +50,18 @@ cli::CommandHelp vpHelp()
                "sample; the error is the furthest the Vp of a gap one sample shorter or longer\n"
                "lies from the printed Vp, rounded up to four decimals, so it also covers the\n"
                "rounding to two decimals. What was saved is said on standard error; standard\n"
-               "output holds the Vp alone either way, also when it could not be saved.\n")};
+               "output holds the Vp alone either way, also when it could not be saved. A Vp\n"
+               "outside %1, what a real cable has, is printed but not saved: the length\n"
+               "or the cursors are wrong.\n"
+               "\n"
+               "Exit codes:\n"
+               "  0  the Vp was printed (and saved, with --save)\n"
+               "  1  the file could not be read, its cursors coincide, the Vp lies outside\n"
+               "     %2, or the cable could not be saved\n"
+               "  2  a wrong option or value\n"
+               "  3  with --save, the Vp lies outside %1, what a real cable has: it is\n"
+               "     printed, nothing is saved\n")
+                .arg(measurement::cableVpRange(), measurement::computedVpRange())};
 }
 
 int cmdVp(const QStringList &arguments, QTextStream &out, QTextStream &err)
@@ -83,10 +95,12 @@ int cmdVp(const QStringList &arguments, QTextStream &out, QTextStream &err)
     const QString text = QString::number(vp, 'f', 2);
     const double rounded = text.toDouble();
     if (rounded < measurement::lowestVp || rounded > measurement::highestVp) {
-        cli::report(tr("%1: a length of %2 m between samples %3 and %4 needs Vp %5, outside 0.01 to 1")
-                        .arg(name, QString::number(metres, 'g', 6))
-                        .arg(record.cursor1).arg(record.cursor2)
-                        .arg(QString::number(vp, 'g', 3)), err);
+        cli::report(tr("%1: a length of %2 m between samples %3 and %4 needs Vp %5, outside %6, the Vps the program "
+                       "computes with")
+                        .arg(name, QString::number(metres, 'g', 6), QString::number(record.cursor1),
+                             QString::number(record.cursor2), QString::number(vp, 'g', 3),
+                             measurement::computedVpRange()),
+                    err);
         return ExitFileError;
     }
     // The Vp is worked out whatever becomes of saving it.

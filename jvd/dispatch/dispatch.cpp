@@ -31,8 +31,8 @@ void writeHelp(QTextStream &stream)
                  "  1  a file could not be read or written, is not a waveform file, or its\n"
                  "     stored values give no answer; the other files are still handled\n"
                  "  2  a wrong command, option or value\n"
-                 "  fetch, compare and locate have codes of their own: jvd fetch --help,\n"
-                 "  jvd compare --help, jvd locate --help\n");
+                 "  vp, fetch, compare and locate have codes of their own: jvd vp --help,\n"
+                 "  jvd fetch --help, jvd compare --help, jvd locate --help\n");
 }
 
 } // namespace

@@ -39,6 +39,24 @@ QString slotName(const registerfiles::Slot &slot)
     return commandframing::slotName(commandframing::readCommand(slot.memory), quint8(slot.number));
 }
 
+QStringList rangeWords(const QList<registerfiles::Slot> &registers)
+{
+    QStringList words;
+    for (int i = 0; i < registers.size();) {
+        const registerfiles::Slot &first = registers.at(i);
+        int end = i + 1;
+        while (end < registers.size() && registers.at(end).memory == first.memory
+               && registers.at(end).number == registers.at(end - 1).number + 1)
+            ++end;
+        const int last = registers.at(end - 1).number;
+        words << (first.memory == commandframing::Memory::NonVolatile ? QStringLiteral("--nv") : QStringLiteral("--vol"))
+              << (last == first.number ? QString::number(last)
+                                       : QString::number(first.number) + QLatin1Char('-') + QString::number(last));
+        i = end;
+    }
+    return words;
+}
+
 QString commandLine(const QStringList &arguments)
 {
     // Anchored as a whole: a bare '$' would also match before a final line

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTextStream>
+#include <QVector>
 
 using jvd::tr;
 
@@ -40,7 +41,9 @@ cli::CommandHelp fetchHelp()
                "\n"
                "A register whose file is already in DIR is skipped, so a run that stopped (Ctrl-C,\n"
                "an unplugged adapter, a flat battery) goes on when the same command is run again.\n"
-               "Ctrl-C stops at once; every file in DIR is then complete.\n"),
+               "Ctrl-C stops at once; every file in DIR is then complete. A run with --force\n"
+               "that stops names the files it did not replace, still from an earlier fetch, and\n"
+               "gives the command that fetches again exactly the registers it did not write.\n"),
             {{{QStringLiteral("p"), portOption}, QStringLiteral("DEVICE"),
               QT_TRANSLATE_NOOP("jvd", "the instrument's serial port, e.g. /dev/ttyUSB0 or COM3")},
              {{nvOption}, QStringLiteral("RANGE"),
@@ -118,7 +121,8 @@ int runFetch(const QStringList &arguments, QTextStream &out, QTextStream &err, c
     const int skipped = wanted.size() - toFetch.size();
     if (toFetch.isEmpty()) {
         cli::report(tr("nothing to fetch: the files of all %1 registers are in %2 (--force fetches them again)")
-                        .arg(wanted.size()).arg(shownFolder), err);
+                        .arg(QString::number(wanted.size()), shownFolder),
+                    err);
         return ExitSuccess;
     }
     // Known before the port is opened, rather than once a waveform has come in.
@@ -138,13 +142,17 @@ int runFetch(const QStringList &arguments, QTextStream &out, QTextStream &err, c
         return FetchNothingStarted;
     }
 
+    // Figures as text and one arg() for all, so that no marker in the
+    // folder's name is taken for one of the message's own.
     if (skipped > 0)
         cli::report(tr("fetching %1 registers into %2; %3 skipped, their files are there")
-                        .arg(toFetch.size()).arg(shownFolder).arg(skipped), err);
+                        .arg(QString::number(toFetch.size()), shownFolder, QString::number(skipped)),
+                    err);
     else
-        cli::report(tr("fetching %1 registers into %2").arg(toFetch.size()).arg(shownFolder), err);
+        cli::report(tr("fetching %1 registers into %2").arg(QString::number(toFetch.size()), shownFolder), err);
 
     FetchProgress progress(err, settings.terminal, toFetch.size());
+    QVector<bool> written(toFetch.size(), false);
     int fetched = 0;
     QStringList failures;
     QObject::connect(&fetcher, &Fetcher::started, [&](int i) {
@@ -152,6 +160,7 @@ int runFetch(const QStringList &arguments, QTextStream &out, QTextStream &err, c
     });
     QObject::connect(&fetcher, &Fetcher::fetched, [&](int i, const QString &path) {
         ++fetched;
+        written[i] = true;
         progress.fetched(fetchplan::slotName(toFetch.at(i)), QDir::toNativeSeparators(path));
     });
     QObject::connect(&fetcher, &Fetcher::failed, [&](int i, const QString &message) {
@@ -187,11 +196,30 @@ int runFetch(const QStringList &arguments, QTextStream &out, QTextStream &err, c
         err.flush();
         return ExitSuccess;
     }
+    QList<registerfiles::Slot> notWritten;
+    for (int i = 0; i < toFetch.size(); ++i) {
+        if (!written.at(i))
+            notWritten.append(toFetch.at(i));
+    }
+    // A register this run did not write keeps whatever file it had: with
+    // --force, one of an earlier fetch that the same command run again
+    // would skip.
+    QStringList earlier;
+    for (const registerfiles::Slot &slot : qAsConst(notWritten)) {
+        const QString file = registerfiles::fileName(slot);
+        if (QFileInfo::exists(QDir(folder).filePath(file)))
+            earlier.append(tr("%1: %2").arg(fetchplan::slotName(slot), file));
+    }
+    if (!earlier.isEmpty()) {
+        cli::report(tr("still from an earlier fetch, these files in %1 were not replaced:").arg(shownFolder), err);
+        for (const QString &line : qAsConst(earlier))
+            err << "  " << line << '\n';
+    }
     if (call.isSet(forceOption)) {
-        QStringList again = arguments;
-        again.removeAll(QStringLiteral("--force"));
-        err << tr("To go on, run the command again without --force; it skips the files already in %1:\n  %2\n")
-                   .arg(shownFolder, fetchplan::commandLine(again));
+        const QStringList again = QStringList{QStringLiteral("fetch"), QStringLiteral("--port"), call.value(portOption)}
+                                  + fetchplan::rangeWords(notWritten)
+                                  + QStringList{QStringLiteral("-o"), folder, QStringLiteral("--force")};
+        err << tr("To fetch the registers this run did not write, run:\n  %1\n").arg(fetchplan::commandLine(again));
     } else {
         err << tr("To go on, run the same command again; it skips the files already in %1:\n  %2\n")
                    .arg(shownFolder, fetchplan::commandLine(arguments));

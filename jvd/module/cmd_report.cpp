@@ -64,7 +64,7 @@ cli::CommandHelp reportHelp()
              {{cursorsOption}, QStringLiteral("A,B"),
               QT_TRANSLATE_NOOP("jvd", "the cursor positions in samples instead of the first\n"
                                        "file's stored ones; none beyond the last sample")},
-             cli::vpOption(QT_TRANSLATE_NOOP("jvd", "the Vp (0.01 to 1) instead of the first file's stored one")),
+             cli::vpOption(QT_TRANSLATE_NOOP("jvd", "the Vp (%1) instead of the first file's stored one")),
              cableoptions::cableOption(true),
              cli::vpErrorOption(),
              {{referenceOption}, QStringLiteral("BASELINE"),

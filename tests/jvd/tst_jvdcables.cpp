@@ -73,6 +73,8 @@ private slots:
     void saveFromVp_data();
     void saveFromVp();
     void saveReplacesSameName();
+    void saveKeepsOnlyCableVps_data();
+    void saveKeepsOnlyCableVps();
     void listing();
     void listingNothingSaved();
     void remove();
@@ -184,6 +186,48 @@ void tst_JvdCables::saveFromVp()
     QVERIFY2(saved >= before && saved <= after, qPrintable(saved.toString(Qt::ISODate)));
     // Only the store itself is left in its folder.
     QCOMPARE(testfiles::entries(QFileInfo(storePath()).absolutePath()), QStringList{"cables.json"});
+}
+
+void tst_JvdCables::saveKeepsOnlyCableVps_data()
+{
+    QTest::addColumn<QString>("length");   // the short sample's cursors stand 36 samples apart: 216 m at Vp 1
+    QTest::addColumn<QString>("vp");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("refusal");  // empty when it is kept
+
+    QTest::newRow("Vp 0.2") << "43.2m" << "0.20" << int(ExitChanged)
+                            << "Vp 0.2000 lies outside 0.4 to 1, what a real cable has";
+    QTest::newRow("Vp 0.39") << "84.24m" << "0.39" << int(ExitChanged)
+                             << "Vp 0.3900 lies outside 0.4 to 1, what a real cable has";
+    QTest::newRow("Vp 0.40") << "86.4m" << "0.40" << 0 << "";
+    QTest::newRow("Vp 1") << "216m" << "1.00" << 0 << "";
+}
+
+// jvd vp prints any Vp the program computes with, but --save keeps only what
+// a real cable has; a refused one leaves the store as it was.
+void tst_JvdCables::saveKeepsOnlyCableVps()
+{
+    QFETCH(QString, length);
+    QFETCH(QString, vp);
+    QFETCH(int, code);
+    QFETCH(QString, refusal);
+    QCOMPARE(save(feeder, "short-135m.jvd", QStringLiteral("150m")).code, 0);
+    const QByteArray before = testfiles::readAll(storePath());
+
+    const jvdtest::Result r = save(QStringLiteral("Slow"), "short-135m.jvd", length);
+
+    QCOMPARE(r.code, code);
+    QCOMPARE(r.out, vp + QLatin1Char('\n'));
+    cablestore::Calibration kept;
+    const cablestore::Outcome found = cablestore::find(QStringLiteral("Slow"), &kept);
+    if (refusal.isEmpty()) {
+        QVERIFY2(found.ok(), qPrintable(found.message));
+        QCOMPARE(kept.vp, vp.toDouble());
+        return;
+    }
+    QCOMPARE(r.err, QStringLiteral("jvd: cable 'Slow' not saved: ") + refusal + QLatin1Char('\n'));
+    QCOMPARE(int(found.status), int(cablestore::Status::Unknown));
+    QCOMPARE(testfiles::readAll(storePath()), before);
 }
 
 void tst_JvdCables::saveReplacesSameName()

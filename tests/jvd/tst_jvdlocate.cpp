@@ -20,6 +20,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -67,6 +68,8 @@ private slots:
     void samplesNamed_data();
     void samplesNamed();
     void saveImpliedVp();
+    void nothingKept_data();
+    void nothingKept();
     void wrongUsage_data();
     void wrongUsage();
     void reportTwoEnds();
@@ -342,6 +345,114 @@ void tst_JvdLocate::saveImpliedVp()
     QCOMPARE(int(cablestore::find(QStringLiteral("Feeder 3"), &kept).status), int(cablestore::Status::Ok));
 }
 
+void tst_JvdLocate::nothingKept_data()
+{
+    QTest::addColumn<double>("gammaA");
+    QTest::addColumn<double>("gammaB");
+    QTest::addColumn<QVector<int>>("splices");
+    QTest::addColumn<double>("farEnd");
+    QTest::addColumn<double>("lengthFactor");
+    QTest::addColumn<QString>("fileB");    // b: the trace from end B; flat: one without a launch pulse;
+                                           // copy: A's samples in another file; a: A itself; missing: no file
+    QTest::addColumn<QStringList>("words");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("message");  // the start of a line of standard error; %A and %B the files
+    QTest::addColumn<QString>("why");      // after "cable 'Feeder 9' not saved: "
+
+    const QVector<int> none;
+    const QVector<int> splice{40};
+    QTest::newRow("no launch pulse on B")
+        << -0.9 << -0.9 << none << 1.0 << 1.0 << "flat" << QStringList() << int(ExitFileError)
+        << "jvd: %B: no launch pulse, so nothing to measure from" << "%B has no launch pulse";
+    QTest::newRow("nothing past the launch pulse from A")
+        << 0.0 << -0.9 << none << 0.0 << 1.0 << "b" << QStringList() << int(ExitChanged)
+        << "jvd: the two ends disagree: %A shows no reflection past its launch pulse at sample 8"
+        << "%A shows no reflection past its launch pulse";
+    QTest::newRow("no reflection near the sample named")
+        << -0.3 << -0.3 << splice << 1.0 << 1.0 << "b" << QStringList{"--at-a", "80"} << int(ExitUsage)
+        << "jvd: %A: no reflection starts within 3 samples of the sample named; its reflections start at samples 48, 120"
+        << "no reflection starts near the sample named on %A";
+    QTest::newRow("an open from A, a short from B")
+        << 0.9 << -0.9 << none << 1.0 << 1.0 << "b" << QStringList() << int(ExitChanged)
+        << "jvd: the two ends disagree: on %A the reflection at sample 120 rises (an open), on %B the one at sample "
+           "196 falls (a short); one fault looks the same from both ends"
+        << "the two ends disagree";
+    QTest::newRow("a splice taken for the fault from A")
+        << -0.3 << -0.3 << splice << 1.0 << 1.0 << "b" << QStringList() << int(ExitChanged)
+        << "jvd: the two ends disagree: %A shows the far end at sample 308, 300 samples past its launch pulse"
+        << "the two ends disagree";
+    QTest::newRow("a length that makes Vp 0.33")
+        << -0.9 << -0.9 << none << 1.0 << 0.5 << "b" << QStringList() << int(ExitChanged)
+        << "jvd: the two ends disagree: 594 m over 300 samples means Vp 0.330, outside 0.4 to 1, what a real cable "
+           "has; check the length and that both traces are of this cable"
+        << "the two ends disagree";
+    QTest::newRow("A's samples in another file")
+        << -0.9 << -0.9 << none << 1.0 << 1.0 << "copy" << QStringList() << int(ExitChanged)
+        << "jvd: the two ends are the same trace: %A and %B hold the same samples, where B must be the trace taken "
+           "at the cable's other end"
+        << "the two ends are the same trace";
+    QTest::newRow("A for both ends")
+        << -0.9 << -0.9 << none << 1.0 << 1.0 << "a" << QStringList() << int(ExitChanged)
+        << "jvd: the two ends are the same trace: %A and %A hold the same samples"
+        << "the two ends are the same trace";
+    QTest::newRow("no file B") << -0.9 << -0.9 << none << 1.0 << 1.0 << "missing" << QStringList()
+                               << int(ExitFileError) << "" << "a trace cannot be read";
+}
+
+// Whenever the two ends give no Vp, --save keeps nothing and says why, with
+// every file named as it is, markers such as %1 in its path and all; the
+// figures of a location are printed only when both faults were found.
+void tst_JvdLocate::nothingKept()
+{
+    QFETCH(double, gammaA);
+    QFETCH(double, gammaB);
+    QFETCH(QVector<int>, splices);
+    QFETCH(double, farEnd);
+    QFETCH(double, lengthFactor);
+    QFETCH(QString, fileB);
+    QFETCH(QStringList, words);
+    QFETCH(int, code);
+    QFETCH(QString, message);
+    QFETCH(QString, why);
+    Cable cable;
+    cable.delay = 112;
+    cable.gammaA = gammaA;
+    cable.gammaB = gammaB;
+    cable.splices = splices;
+    cable.farEnd = farEnd;
+    const QString folder = dir.filePath(QString::number(++written) + QStringLiteral("/50%1x %2 %3"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString a = cable.writeFile(0, folder, QStringLiteral("a%2.jvd"), storedVp, QStringLiteral("from A"));
+    QString b = QDir(folder).filePath(QStringLiteral("b%1.jvd"));
+    if (fileB == QLatin1String("b"))
+        b = cable.writeFile(1, folder, QStringLiteral("b%1.jvd"), storedVp, QStringLiteral("from B"));
+    else if (fileB == QLatin1String("flat"))
+        QVERIFY(testfiles::writeBytes(b, fixtures::recordText(fixtures::flat(30000)) + "\n<Title>flat"));
+    else if (fileB == QLatin1String("copy"))
+        b = cable.writeFile(0, folder, QStringLiteral("b%1.jvd"), 660, QStringLiteral("another title"));
+    else if (fileB == QLatin1String("a"))
+        b = a;
+    QVERIFY(!a.isEmpty() && !b.isEmpty());
+    QCOMPARE(QFileInfo::exists(b), fileB != QLatin1String("missing"));
+    for (QString *text : {&message, &why})
+        text->replace(QStringLiteral("%A"), QDir::toNativeSeparators(a)).replace(QStringLiteral("%B"), QDir::toNativeSeparators(b));
+
+    const jvdtest::Result r =
+        run(cmdLocate, QStringList{QStringLiteral("locate"), a, b, QStringLiteral("--length"),
+                                   QString::number(cable.length() * lengthFactor, 'f', 1), QStringLiteral("--save"),
+                                   QStringLiteral("Feeder 9")}
+                           + words);
+
+    QCOMPARE(r.code, code);
+    const QStringList lines = r.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QVERIFY2(std::any_of(lines.begin(), lines.end(), [&message](const QString &line) { return line.startsWith(message); }),
+             qPrintable(message + QStringLiteral("\nnot in:\n") + r.err));
+    QCOMPARE(lines.last(), QStringLiteral("jvd: cable 'Feeder 9' not saved: ") + why);
+    cablestore::Calibration kept;
+    QCOMPARE(int(cablestore::find(QStringLiteral("Feeder 9"), &kept).status), int(cablestore::Status::Unknown));
+    QCOMPARE(r.out.contains(QStringLiteral("from A:")), gammaA != 0.0 && (fileB == QLatin1String("b")) && words.isEmpty());
+}
+
 void tst_JvdLocate::wrongUsage_data()
 {
     QTest::addColumn<QStringList>("words");   // %A and %B: the two files
@@ -429,6 +540,8 @@ void tst_JvdLocate::reportRefusesDisagreement_data()
 
     QTest::newRow("ends that disagree") << QStringList{"--two-ends", "%O"} << int(ExitChanged)
                                         << "jvd: the two ends disagree: ";
+    QTest::newRow("one trace for both ends") << QStringList{"--two-ends", "%A"} << int(ExitChanged)
+                                             << "jvd: the two ends are the same trace: ";
     QTest::newRow("with a baseline") << QStringList{"--two-ends", "%B", "--reference", "%B"} << int(ExitUsage)
                                      << "jvd: --reference does not go with --two-ends";
     QTest::newRow("with a Vp") << QStringList{"--two-ends", "%B", "--vp", "0.6"} << int(ExitUsage)
@@ -456,7 +569,7 @@ void tst_JvdLocate::reportRefusesDisagreement()
     QString otherB;
     QVERIFY(writeEnds(opposite, &otherA, &otherB));
     for (QString &word : words)
-        word.replace(QStringLiteral("%B"), b).replace(QStringLiteral("%O"), otherB);
+        word.replace(QStringLiteral("%A"), a).replace(QStringLiteral("%B"), b).replace(QStringLiteral("%O"), otherB);
     const QString page = dir.filePath(QStringLiteral("refused.png"));
 
     const jvdtest::Result r =

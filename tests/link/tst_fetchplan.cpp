@@ -32,6 +32,8 @@ private slots:
     void remaining();
     void commandLine_data();
     void commandLine();
+    void rangeWords_data();
+    void rangeWords();
 };
 
 void tst_FetchPlan::range_data()
@@ -273,6 +275,48 @@ void tst_FetchPlan::commandLine()
     for (const QByteArray &word : qAsConst(output))
         words << QString::fromUtf8(word);
     QCOMPARE(words, QStringList{"jvd"} + arguments);
+}
+
+void tst_FetchPlan::rangeWords_data()
+{
+    QTest::addColumn<QList<int>>("nonVolatile");
+    QTest::addColumn<QList<int>>("volatileRegisters");
+    QTest::addColumn<QStringList>("words");
+
+    QTest::newRow("one register") << QList<int>{2} << QList<int>() << QStringList{"--nv", "2"};
+    QTest::newRow("a run") << QList<int>{2, 3, 4} << QList<int>() << QStringList{"--nv", "2-4"};
+    QTest::newRow("runs with gaps") << QList<int>{1, 3, 4, 9, 10, 11, 255} << QList<int>()
+                                    << QStringList{"--nv", "1", "--nv", "3-4", "--nv", "9-11", "--nv", "255"};
+    // NV 8 follows V 8 in the order fetched, but is no neighbour of it.
+    QTest::newRow("both memories") << QList<int>{1, 2} << QList<int>{7, 8}
+                                   << QStringList{"--vol", "7-8", "--nv", "1-2"};
+    QTest::newRow("the same number in both") << QList<int>{8} << QList<int>{8} << QStringList{"--vol", "8", "--nv", "8"};
+    QTest::newRow("none") << QList<int>() << QList<int>() << QStringList();
+}
+
+// The words that ask again for what a run left: read back, they are the same
+// registers in the same order.
+void tst_FetchPlan::rangeWords()
+{
+    QFETCH(QList<int>, nonVolatile);
+    QFETCH(QList<int>, volatileRegisters);
+    QFETCH(QStringList, words);
+    const QList<Slot> registers = registerfiles::slotsOf(nonVolatile, volatileRegisters);
+
+    QCOMPARE(fetchplan::rangeWords(registers), words);
+
+    QList<int> nv;
+    QList<int> vol;
+    for (int i = 0; i < words.size(); i += 2) {
+        int first = 0;
+        int last = 0;
+        const bool isNv = words.at(i) == QLatin1String("--nv");
+        QString error;
+        QVERIFY2(fetchplan::parseRange(words.at(i + 1), isNv ? 255 : 8, &first, &last, &error), qPrintable(error));
+        for (int r = first; r <= last; ++r)
+            (isNv ? nv : vol).append(r);
+    }
+    QCOMPARE(registerfiles::slotsOf(nv, vol), registers);
 }
 
 QTEST_MAIN(tst_FetchPlan)

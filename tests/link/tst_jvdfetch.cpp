@@ -111,6 +111,9 @@ private slots:
     void portGoneForGoodStopsTheRun();
     void existingFilesSkipped();
     void forceFetchesAgain();
+    void forcedRunLeftShort();
+    void markersInFolderName_data();
+    void markersInFolderName();
     void allPresentNeedsNoPort();
     void interruptLeavesCompleteFiles();
     void unopenablePort();
@@ -128,7 +131,7 @@ private slots:
 private:
     bool startSimulator(const QStringList &options = linktest::fastSimulatorOptions());
     QString seen() const;
-    QString exported();
+    QString exported(const QString &name = QStringLiteral("export"));
 
     std::unique_ptr<SimulatorProcess> sim;
     std::unique_ptr<QTemporaryDir> work;
@@ -147,9 +150,9 @@ QString tst_JvdFetch::seen() const
     return QStringLiteral("simulator saw: %1").arg(sim ? sim->commandList() : QString());
 }
 
-QString tst_JvdFetch::exported()
+QString tst_JvdFetch::exported(const QString &name)
 {
-    const QString folder = work->filePath(QStringLiteral("export"));
+    const QString folder = work->filePath(name);
     if (!sim->control(QStringLiteral("export ") + folder))
         return QString();
     return folder;
@@ -401,11 +404,138 @@ void tst_JvdFetch::forceFetchesAgain()
     const QString difference = differenceFromExport(stale.fileName(), exportFolder, QStringLiteral("nv"), 2);
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
     QCOMPARE(entries(archive), QStringList({"nv002.jvd"}));
-    // Going on must not fetch again what --force has just fetched.
-    const QString tail = QStringLiteral("To go on, run the command again without --force; it skips the files "
-                                        "already in %1:\n  jvd fetch --port %2 --nv 2-3 -o %1\n")
-                             .arg(QDir::toNativeSeparators(archive), sim->portPath());
+    // Going on must not fetch again what --force has just fetched; NV 3 had
+    // no file, so no file is left from earlier.
+    const QString tail = QStringLiteral("  NV Slot: 3: Communication Error: 0\n"
+                                        "To fetch the registers this run did not write, run:\n"
+                                        "  jvd fetch --port %1 --nv 3 -o %2 --force\n")
+                             .arg(sim->portPath(), archive);
     QVERIFY2(run.err.endsWith(tail), qPrintable(run.err));
+}
+
+// A visit, then a forced run at the next one that leaves registers
+// unwritten: their files are still the first visit's, and the run says so
+// and gives the command that fetches exactly those again. Run as printed,
+// it leaves every file the second visit's.
+void tst_JvdFetch::forcedRunLeftShort()
+{
+    QVERIFY2(startSimulator(), qPrintable(startError));
+    const QString port = sim->portPath();
+    const QString archive = work->filePath(QStringLiteral("archive"));
+    const Run firstVisit = fetch({"--port", port, "--nv", "1-4", "-o", archive});
+    QVERIFY2(firstVisit.code == 0, qPrintable(firstVisit.err));
+    QByteArray earlier[5];
+    for (int reg = 1; reg <= 4; ++reg)
+        earlier[reg] = readAll(QDir(archive).filePath(QStringLiteral("nv00%1.jvd").arg(reg)));
+
+    // By the next visit other cables are stored in the same registers.
+    for (int reg = 1; reg <= 4; ++reg) {
+        QVERIFY(sim->control(QStringLiteral("store nv %1 length=%2 vp=0.66 fault=short at=%3")
+                                 .arg(QString::number(reg), QString::number(300 + 40 * reg),
+                                      QString::number(90 + 30 * reg))));
+    }
+    const QString exportFolder = exported(QStringLiteral("second-visit"));
+    QVERIFY(!exportFolder.isEmpty());
+    for (int reg = 1; reg <= 4; ++reg) {
+        const QString file = QDir(archive).filePath(QStringLiteral("nv00%1.jvd").arg(reg));
+        QVERIFY2(!differenceFromExport(file, exportFolder, QStringLiteral("nv"), reg).isEmpty(),
+                 "the second visit's waveform is the first one's");
+    }
+    QVERIFY(sim->control(QStringLiteral("fault nv 2 silent")));
+    QVERIFY(sim->control(QStringLiteral("fault nv 3 silent")));
+    sim->clearLog();
+
+    const Run forced = fetch({"--port", port, "--nv", "1-4", "-o", archive, "--force"});
+
+    QCOMPARE(forced.code, 3);
+    QCOMPARE(sim->commandList(), QStringLiteral("NV 1, NV 2, NV 2, NV 2, NV 2, NV 3, NV 3, NV 3, NV 3, NV 4"));
+    for (int reg : {1, 4}) {
+        const QString file = QDir(archive).filePath(QStringLiteral("nv00%1.jvd").arg(reg));
+        const QString difference = differenceFromExport(file, exportFolder, QStringLiteral("nv"), reg);
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
+    }
+    for (int reg : {2, 3})
+        QCOMPARE(readAll(QDir(archive).filePath(QStringLiteral("nv00%1.jvd").arg(reg))), earlier[reg]);
+    const QString printed = QStringLiteral("jvd fetch --port %1 --nv 2-3 -o %2 --force").arg(port, archive);
+    const QString tail = QStringLiteral("jvd: fetched 2, skipped 0, failed 2\n"
+                                        "  NV Slot: 2: Communication Error: 0\n"
+                                        "  NV Slot: 3: Communication Error: 0\n"
+                                        "jvd: still from an earlier fetch, these files in %1 were not replaced:\n"
+                                        "  NV Slot: 2: nv002.jvd\n"
+                                        "  NV Slot: 3: nv003.jvd\n"
+                                        "To fetch the registers this run did not write, run:\n"
+                                        "  %2\n")
+                             .arg(QDir::toNativeSeparators(archive), printed);
+    QVERIFY2(forced.err.endsWith(tail), qPrintable(forced.err));
+
+    QVERIFY(sim->control(QStringLiteral("fault nv 2 none")));
+    QVERIFY(sim->control(QStringLiteral("fault nv 3 none")));
+    sim->clearLog();
+    // The command as it was printed, read as a shell reads it.
+    QStringList words = QProcess::splitCommand(forced.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts).last());
+    QCOMPARE(words.takeFirst(), QStringLiteral("jvd"));
+    QCOMPARE(words.takeFirst(), QStringLiteral("fetch"));
+    const Run again = fetch(words);
+
+    QVERIFY2(again.code == 0, qPrintable(again.err));
+    QCOMPARE(sim->commandList(), QStringLiteral("NV 2, NV 3"));
+    QCOMPARE(entries(archive), QStringList({"nv001.jvd", "nv002.jvd", "nv003.jvd", "nv004.jvd"}));
+    for (int reg = 1; reg <= 4; ++reg) {
+        const QString file = QDir(archive).filePath(QStringLiteral("nv00%1.jvd").arg(reg));
+        const QString difference = differenceFromExport(file, exportFolder, QStringLiteral("nv"), reg);
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
+    }
+}
+
+void tst_JvdFetch::markersInFolderName_data()
+{
+    QTest::addColumn<QString>("folder");          // in the test's folder
+    QTest::addColumn<QStringList>("present");     // files there before the run
+    QTest::addColumn<QString>("fault");           // of NV 2; empty for none
+    QTest::addColumn<QStringList>("words");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QStringList>("lines");       // each a whole line of standard error; %F the folder, %P the port
+
+    QTest::newRow("nothing to fetch")
+        << "50%1x" << QStringList{"nv001.jvd", "nv002.jvd"} << QString() << QStringList{"--nv", "1-2"} << 0
+        << QStringList{"jvd: nothing to fetch: the files of all 2 registers are in %F (--force fetches them again)"};
+    QTest::newRow("one skipped") << "visit %2 of %1" << QStringList{"nv001.jvd"} << QString()
+                                 << QStringList{"--nv", "1-2"} << 0
+                                 << QStringList{"jvd: fetching 1 registers into %F; 1 skipped, their files are there",
+                                                "jvd: fetched 1, skipped 1, failed 0"};
+    QTest::newRow("forced, one failed")
+        << "%1%2" << QStringList{"nv001.jvd", "nv002.jvd"} << "silent" << QStringList{"--nv", "1-2", "--force"} << 3
+        << QStringList{"jvd: fetching 2 registers into %F",
+                       "jvd: still from an earlier fetch, these files in %F were not replaced:", "  NV Slot: 2: nv002.jvd",
+                       "  jvd fetch --port %P --nv 2 -o %F --force"};
+}
+
+// Markers such as %1 in the folder's name come out as they are in every
+// message that names the folder.
+void tst_JvdFetch::markersInFolderName()
+{
+    QFETCH(QString, folder);
+    QFETCH(QStringList, present);
+    QFETCH(QString, fault);
+    QFETCH(QStringList, words);
+    QFETCH(int, code);
+    QFETCH(QStringList, lines);
+    QVERIFY2(startSimulator(), qPrintable(startError));
+    if (!fault.isEmpty())
+        QVERIFY(sim->control(QStringLiteral("fault nv 2 ") + fault));
+    const QString archive = work->filePath(folder);
+    QVERIFY(QDir().mkpath(archive));
+    for (const QString &name : present)
+        QVERIFY(testfiles::writeBytes(QDir(archive).filePath(name), "kept as it was\n"));
+
+    const Run run = fetch(QStringList{"--port", sim->portPath(), "-o", archive} + words);
+
+    QCOMPARE(run.code, code);
+    const QStringList said = run.err.split(QLatin1Char('\n'));
+    for (QString line : lines) {
+        line.replace(QLatin1String("%F"), QDir::toNativeSeparators(archive)).replace(QLatin1String("%P"), sim->portPath());
+        QVERIFY2(said.contains(line), qPrintable(line + QStringLiteral("\nnot in:\n") + run.err));
+    }
 }
 
 void tst_JvdFetch::allPresentNeedsNoPort()

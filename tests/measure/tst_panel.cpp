@@ -564,7 +564,7 @@ void tst_Panel::velocityMark_data()
         << "Type the Vp with a point, as in 0.62: with a comma it reads as 0, and the distance with it\n"
            "Recorded at Vp %1: Reset Vp uses it";
     QTest::newRow("a Vp no cable has, nothing selected")
-        << "short" << "type 62" << "Vp 62 lies outside 0.01 to 1, where the Vp of every cable lies";
+        << "short" << "type 62" << "Vp 62 lies outside 0.01 to 1, the Vps the program computes with";
 }
 
 // The distance stays the one for the typed Vp, and the box says so while

@@ -271,14 +271,14 @@ void tst_Measurement::velocityNote_data()
     QTest::newRow("infinity") << "inf" << 0 << int(Note::Unusable) << notAVp;
     QTest::newRow("past any double") << "1e400" << 0 << int(Note::Unusable) << notAVp;
     QTest::newRow("above 1") << "1.5" << 0 << int(Note::Unusable)
-                             << "Vp 1.5 lies outside 0.01 to 1, where the Vp of every cable lies";
+                             << "Vp 1.5 lies outside 0.01 to 1, the Vps the program computes with";
     QTest::newRow("percent, not a fraction") << "66" << 660 << int(Note::Unusable)
-                                             << "Vp 66 lies outside 0.01 to 1, where the Vp of every cable lies\n"
+                                             << "Vp 66 lies outside 0.01 to 1, the Vps the program computes with\n"
                                                 "Recorded at Vp 0.66: Reset Vp uses it";
     QTest::newRow("zero") << "0" << 0 << int(Note::Unusable)
-                          << "Vp 0 lies outside 0.01 to 1, where the Vp of every cable lies";
+                          << "Vp 0 lies outside 0.01 to 1, the Vps the program computes with";
     QTest::newRow("negative") << "-0.6" << 0 << int(Note::Unusable)
-                              << "Vp -0.6 lies outside 0.01 to 1, where the Vp of every cable lies";
+                              << "Vp -0.6 lies outside 0.01 to 1, the Vps the program computes with";
 }
 
 // The words beside a distance that rests on a doubtful Vp: the panel's mark
