@@ -7,6 +7,7 @@
 #include "jv_data.h"
 #include "jvdataset.h"
 #include "manuallocation.h"
+#include "manualopener.h"
 #include "measurement.h"
 #include "pageprinter.h"
 #include "portmenu.h"
@@ -18,7 +19,6 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QDialog>
 #include <QDir>
 #include <QLabel>
@@ -30,7 +30,6 @@
 #include <QScrollBar>
 #include <QSettings>
 #include <QSignalBlocker>
-#include <QUrl>
 #include <QVBoxLayout>
 
 namespace {
@@ -149,6 +148,9 @@ JV_MainWindow::JV_MainWindow(QWidget *parent)
     // Only a press selects or deselects a waveform; after the set has done so,
     // the mark follows. Cursor moves change neither the text nor the selection.
     connect(plot, &QCustomPlot::mousePress, this, &JV_MainWindow::updateVelocityMark);
+    connect(dataSet, &jvDataSet::cursorWaveformChanged, this, &JV_MainWindow::updateVelocityMark);
+    manualOpener = new ManualOpener(this);
+    connect(manualOpener, &ManualOpener::failed, this, &JV_MainWindow::manualNotOpened);
 
     auto *columnLayout = new QVBoxLayout;
     auto *scrollBarLayout = new QVBoxLayout;
@@ -281,10 +283,16 @@ void JV_MainWindow::updateDistance(double distance)
 
 void JV_MainWindow::updateVelocityMark()
 {
-    std::optional<int> recorded;
-    if (jv_data *selected = dataSet->selectedData())
-        recorded = qint16(selected->getVelocity());
-    velocityMark->show(measurement::velocityNote(ui->velocityBox->text(), recorded));
+    const QString typed = ui->velocityBox->text();
+    if (jv_data *selected = dataSet->selectedData()) {
+        velocityMark->show(measurement::velocityNote(typed, qint16(selected->getVelocity())));
+    } else if (jv_data *measured = dataSet->cursorWaveform()) {
+        // The distance is most likely read on the waveform the cursors came from.
+        const QString name = measured->checkBox() ? measured->checkBox()->text() : QString();
+        velocityMark->show(cursorWaveformNote(typed, qint16(measured->getVelocity()), name));
+    } else {
+        velocityMark->show(measurement::velocityNote(typed, std::nullopt));
+    }
 }
 
 void JV_MainWindow::updateDistance()
@@ -476,10 +484,13 @@ void JV_MainWindow::openManual()
 {
     const QString manual = manuallocation::locate(QDir::currentPath(), QCoreApplication::applicationDirPath(),
                                                   QStringLiteral(JORVEL_SOURCE_MANUAL));
-    if (QDesktopServices::openUrl(QUrl::fromLocalFile(manual)))
-        return;
-    // No browser, or one that will not run (as root, say): the user can still
-    // open the file by hand.
+    manualOpener->open(manual);
+}
+
+// No browser, or one that will not run (as root, say): the user can still
+// open the file by hand.
+void JV_MainWindow::manualNotOpened(const QString &manual)
+{
     QMessageBox box(this);
     box.setIcon(QMessageBox::Warning);
     box.setText(tr("The manual could not be opened."));

@@ -18,6 +18,7 @@ class JV_MainWindow;
 }
 
 class JV_Cursors;
+class ManualOpener;
 class QActionGroup;
 class QCloseEvent;
 class QMouseEvent;
@@ -100,14 +101,17 @@ private:
     /// "Clear Plot": asks first while waveforms from the instrument are in no file.
     void clearPlot();
     /// Marks the Velocity box while its Vp is no usable one, or not the one
-    /// the selected waveform was recorded at: after a velocity edit, a press
-    /// on the plot and a removal.
+    /// the selected waveform was recorded at (with none selected, the one the
+    /// cursors were last set from): after a velocity edit, a press on the
+    /// plot, cursors set from a waveform and a removal.
     void updateVelocityMark();
     void restoreUnit();
     void storeUnit();
     void message(const QString &text);
     /// "Clear JV Memory": asks, and clears the instrument only on Clear.
     void clearInstrument();
+    /// Says that the manual at `path` could not be opened, and where it is.
+    void manualNotOpened(const QString &path);
 
     JV_Cursors *cursors = nullptr;
     Ui::JV_MainWindow *ui;
@@ -126,6 +130,7 @@ private:
     QString extraPortEntry;
     QPalette titlePalette;
     std::unique_ptr<VelocityMark> velocityMark;
+    ManualOpener *manualOpener = nullptr;
 };
 
 #endif

@@ -17,6 +17,7 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QTimer>
 
 #include <utility>
 
@@ -61,11 +62,16 @@ void jvDataSet::connectFollowers(jv_data *record, bool followsTitleField)
 {
     connect(record, &jv_data::setCursors, mainWindow->getCursors(),
             &JV_Cursors::setCursorPositions);
+    connect(record, &jv_data::setCursors, this, [this, record] {
+        cursorsFrom = record;
+        emit cursorWaveformChanged();
+    });
     // Only waveforms from the instrument take the title typed in the window;
     // a file keeps its own.
     if (followsTitleField)
         connect(mainWindow, &JV_MainWindow::titleChanged, record, &jv_data::setTitle);
     connect(record, &jv_data::newTitle, mainWindow, &JV_MainWindow::changeTitle);
+    connect(record, &jv_data::errorType, this, [this, record] { faultShown = record; });
     connect(record, &jv_data::errorType, mainWindow, &JV_MainWindow::updateError);
 }
 
@@ -123,6 +129,11 @@ void jvDataSet::openPaths(const QStringList &paths)
 
 void jvDataSet::reportNotAdded()
 {
+    // A message's own event loop would take the release of the press.
+    if (pressing) {
+        reportWaiting = true;
+        return;
+    }
     const QStringList names = std::exchange(notAdded, QStringList());
     if (names.size() == 1)
         showMessage(tr("The plot holds eight waveforms, so %1 was not added. Remove a waveform from the plot "
@@ -170,19 +181,32 @@ bool jvDataSet::openOne(const QString &path)
 
 void jvDataSet::selectData(QMouseEvent *event)
 {
+    // A line still held from a press whose release never came is let go
+    // before this press decides anything.
+    mainWindow->getCursors()->dropHeldLine();
     // Pending work runs first, but not later input: a quick click's release,
     // queued with its press, would otherwise reach the cursors before this
     // press has, and leave a line taken with no button down.
+    pressing = true;
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    pressing = false;
+    if (std::exchange(reportWaiting, false))
+        QTimer::singleShot(0, this, &jvDataSet::reportNotAdded);
     bool hit = false;
+    bool selectionChanged = false;
     for (jv_data *record : qAsConst(dataList)) {
+        const bool wasSelected = record->isSelected();
         if (hit) {
             record->deselect();
         } else {
             record->contextMenu(event);
             hit = record->isSelected();
         }
+        selectionChanged = selectionChanged || record->isSelected() != wasSelected;
     }
+    // The trace selected before is drawn thin again, whichever button pressed.
+    if (selectionChanged)
+        plot->replot(QCustomPlot::rpQueuedRefresh);
     if (hit)
         return;
     // A cross cursor means the rubber-band zoom is armed: the press is its.
@@ -214,6 +238,12 @@ Qt::GlobalColor jvDataSet::nextColor() const
 void jvDataSet::dataRemoved(jv_data *oldData)
 {
     const bool ours = dataList.removeOne(oldData);
+    if (oldData == cursorsFrom)
+        cursorsFrom = nullptr;
+    if (oldData == faultShown) {
+        faultShown = nullptr;
+        mainWindow->updateError(NoFault);
+    }
     mainWindow->dataRemoved(oldData);
     if (ours) {
         // The record may be in the middle of delivering its menu's signal, so

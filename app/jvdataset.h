@@ -22,6 +22,9 @@ public:
     ~jvDataSet() override;
 
     jv_data *selectedData();
+    /// The waveform the cursors were last set from (when it was added, or by
+    /// its "Reset Cursors"), while it is on the plot; null otherwise.
+    jv_data *cursorWaveform() const { return cursorsFrom; }
     Qt::GlobalColor nextColor() const;
 
     const QList<jv_data *> &records() const { return dataList; }
@@ -33,7 +36,8 @@ public:
     void openPaths(const QStringList &paths);
     /// Names, in one message, the waveforms from the instrument that arrived
     /// while the plot held eight and were not added, so they can be fetched
-    /// again; says nothing when there are none.
+    /// again; says nothing when there are none. Called during a press on the
+    /// plot, it waits until the press has been handled.
     void reportNotAdded();
     /// Writes every record to folder/<title>-<i>.jvd, replacing files of those
     /// names; returns the files that could not be written, each with its reason.
@@ -48,6 +52,8 @@ public:
 
 signals:
     void noDataSelected(QMouseEvent *);
+    /// A waveform has set the cursors to its stored positions.
+    void cursorWaveformChanged();
 
 public slots:
     void selectData(QMouseEvent *event);
@@ -70,6 +76,12 @@ private:
     bool openOne(const QString &path);
 
     QList<jv_data *> dataList;
+    jv_data *cursorsFrom = nullptr;
+    // The waveform whose fault type the panel shows.
+    jv_data *faultShown = nullptr;
+    // True while a press runs the pending work, where no message may open.
+    bool pressing = false;
+    bool reportWaiting = false;
     // Waveforms from the instrument dropped since the last reportNotAdded().
     QStringList notAdded;
     int maxData = 8;

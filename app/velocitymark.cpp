@@ -1,8 +1,27 @@
 #include "velocitymark.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QStyle>
+
+measurement::VelocityNote cursorWaveformNote(const QString &boxText, int recordedThousandths,
+                                             const QString &name)
+{
+    measurement::VelocityNote note = measurement::velocityNote(boxText, recordedThousandths);
+    const measurement::VelocityNote typedOnly = measurement::velocityNote(boxText, std::nullopt);
+    // Only the typed text is doubtful, or nothing is: the waveform adds no line.
+    if (note.text == typedOnly.text)
+        return note;
+    QStringList lines;
+    if (!typedOnly.text.isEmpty())
+        lines << typedOnly.text;
+    lines << QCoreApplication::translate("VelocityMark",
+                                         "The cursors were set from %1, recorded at Vp %2: select it for Reset Vp")
+                 .arg(name, measurement::vpText(recordedThousandths));
+    note.text = lines.join(QLatin1Char('\n'));
+    return note;
+}
 
 VelocityMark::VelocityMark(QLineEdit *box)
     : box(box),

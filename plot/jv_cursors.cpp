@@ -61,6 +61,7 @@ void JV_Cursors::redraw()
 
 void JV_Cursors::selectLine(QMouseEvent *event)
 {
+    dropHeldLine();
     const QPointF pos(plot->mapFromGlobal(QCursor::pos()));
     if (line1->selectTest(pos, false) < grabPixels) {
         line1->setSelected(true);
@@ -107,6 +108,12 @@ void JV_Cursors::letGo()
     grabButton = Qt::NoButton;
     disconnect(plot, &QCustomPlot::mouseMove, this, &JV_Cursors::moveLine);
     emit cursorChanged(cursorDistance());
+}
+
+void JV_Cursors::dropHeldLine()
+{
+    if (grabButton != Qt::NoButton || isLineSelected())
+        letGo();
 }
 
 void JV_Cursors::setCursorPositions(double x1, double x2)

@@ -22,6 +22,9 @@ public:
     void placeCursor(int index);
     /// True while a line is being dragged.
     bool isLineSelected() const;
+    /// Lets go of a line an earlier press still holds because its release
+    /// never came, so a new press starts from no grab.
+    void dropHeldLine();
 
     QCPItemStraightLine *cursorLine(int index) const { return index == 0 ? line1 : line2; }
 

@@ -136,6 +136,8 @@ void jv_data::contextMenu(QMouseEvent *event)
     switch (event->button()) {
     case Qt::RightButton:
         graph->setSelection(QCPDataSelection(graph->data()->dataRange()));
+        // The menu's commands work on this waveform: the panel shows its fault.
+        emit errorType(faultType);
         dataMenu->showMenu(plot->mapToGlobal(event->pos()));
         break;
     case Qt::LeftButton:

@@ -2,6 +2,8 @@
 #include "jv_data.h"
 #include "jv_mainwindow.h"
 #include "jvdataset.h"
+#include "jv_comm.h"
+#include "modalcatcher.h"
 #include "plottest.h"
 
 #include <QLineEdit>
@@ -9,6 +11,7 @@
 #include <QWindow>
 #include <qpa/qwindowsysteminterface.h>
 #include <QSignalSpy>
+#include <QSpontaneKeyEvent>
 #include <QTest>
 
 #include <qcustomplot.h>
@@ -81,6 +84,9 @@ private slots:
     void quickClickOnTraceAtCursor();
     void followsOnlyWhileHeld_data();
     void followsOnlyWhileHeld();
+    void pressAfterLostRelease_data();
+    void pressAfterLostRelease();
+    void reportWaitsUntilPressHandled();
 };
 
 void tst_Cursors::startPositions()
@@ -513,6 +519,111 @@ void tst_Cursors::followsOnlyWhileHeld()
     // Let go for good: later moves with the button down again move nothing.
     plottest::move(&c.plot, p + QPoint(60, 0), Qt::MouseButton(grab));
     QCOMPARE(cursorX(c.cursors.get(), 1), CursorPlot::at(p.x()));
+}
+
+void tst_Cursors::pressAfterLostRelease_data()
+{
+    QTest::addColumn<int>("first");    // the button whose press took cursor 2 and whose release was lost
+    QTest::addColumn<int>("second");   // the button of the next press
+    QTest::addColumn<bool>("onTrace"); // whether the next press hits a trace
+    QTest::addColumn<int>("taken");    // the line the next press takes: 0, 1, or -1 for none
+
+    QTest::newRow("left lost, left on an empty part") << int(Qt::LeftButton) << int(Qt::LeftButton) << false << 0;
+    QTest::newRow("left lost, middle on an empty part") << int(Qt::LeftButton) << int(Qt::MiddleButton) << false << -1;
+    QTest::newRow("right lost, left on an empty part") << int(Qt::RightButton) << int(Qt::LeftButton) << false << 0;
+    QTest::newRow("left lost, left on a trace") << int(Qt::LeftButton) << int(Qt::LeftButton) << true << -1;
+}
+
+// A press whose release never came leaves a line taken; the next press lets
+// go of it first and then does what it does on its own.
+void tst_Cursors::pressAfterLostRelease()
+{
+    QFETCH(int, first);
+    QFETCH(int, second);
+    QFETCH(bool, onTrace);
+    QFETCH(int, taken);
+
+    JV_MainWindow window;
+    QCustomPlot *plot = window.getPlot();
+    JV_Cursors *cursors = window.getCursors();
+    QVERIFY2(plottest::showLaidOut(&window, plot), "the window must be exposed");
+    jv_data *record = plottest::addReply(&window, fixtures::flat(30000));
+    QVERIFY(record);
+    plot->replot();
+    const QPoint p = plottest::inAxisRect(plot, 0.3, 0.1);
+    const QPoint q = onTrace ? plottest::pointOnTrace(plot, record, 300) : plottest::inAxisRect(plot, 0.6, 0.1);
+    const double x1 = xAt(plot, p.x() - 100);
+    const double x2 = xAt(plot, p.x());
+    cursors->setCursorPositions(x1, x2);
+    QSignalSpy changed(cursors, &JV_Cursors::cursorChanged);
+    QVERIFY(changed.isValid());
+
+    plottest::press(plot, Qt::MouseButton(first), p);
+    QVERIFY2(cursors->cursorLine(1)->selected(), "the first press must take cursor 2");
+
+    plottest::press(plot, Qt::MouseButton(second), q);
+
+    for (int line = 0; line < 2; ++line)
+        QCOMPARE(cursors->cursorLine(line)->selected(), line == taken);
+    QCOMPARE(record->isSelected(), onTrace);
+    const QPoint to = q + QPoint(30, 0);
+    plottest::move(plot, to, Qt::MouseButton(second));
+    plottest::release(plot, Qt::MouseButton(second), to);
+    QVERIFY2(!cursors->isLineSelected(), "the release must drop the line");
+    // Only the line of the second press moved; the one let go stayed put.
+    QCOMPARE(cursorX(cursors, 0), taken == 0 ? xAt(plot, to.x()) : x1);
+    QCOMPARE(cursorX(cursors, 1), taken == 1 ? xAt(plot, to.x()) : x2);
+    QCOMPARE(changed.constLast().at(0).toDouble(), cursors->cursorDistance());
+}
+
+// The message naming waveforms a full plot did not take is queued once the
+// link is at rest; a press that runs pending work must not open it, or its
+// event loop would take the press's release. It shows once the press has
+// been handled, and the drag goes on as usual.
+void tst_Cursors::reportWaitsUntilPressHandled()
+{
+    JV_MainWindow window;
+    QCustomPlot *plot = window.getPlot();
+    JV_Cursors *cursors = window.getCursors();
+    QVERIFY2(plottest::showLaidOut(&window, plot), "the window must be exposed");
+    for (int i = 0; i < 9; ++i)
+        plottest::addReply(&window, fixtures::flat(quint16(1000 + 100 * i)), QStringLiteral("V Slot: %1").arg(i));
+    QCOMPARE(window.getDataSet()->records().size(), 8);
+    plot->replot();
+    const QPoint p = plottest::emptySpot(plot);
+    cursors->setCursorPositions(xAt(plot, p.x() - 100), xAt(plot, p.x()));
+    bool inPress = false;
+    bool boxDuringPress = false;
+    bool lineTakenAtBox = false;
+    QString shown;
+    ModalCatcher catcher([&](QWidget *modal) {
+        boxDuringPress = boxDuringPress || inPress;
+        lineTakenAtBox = cursors->cursorLine(1)->selected();
+        shown = modalText(modal);
+        dismiss(modal);
+    });
+
+    plottest::pointAt(plot, p);
+    emit window.getComm()->busyChanged(false);
+    // Sent as the platform sends it, with nothing run before it: the queued
+    // report is still pending when the press arrives.
+    QMouseEvent press(QEvent::MouseButtonPress, p, plot->mapToGlobal(p), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QSpontaneKeyEvent::setSpontaneous(&press);
+    inPress = true;
+    qApp->notify(plot, &press);
+    inPress = false;
+    QVERIFY2(catcher.waitFor(1), "the report was never shown");
+
+    QVERIFY2(!boxDuringPress, "the report opened while the press was being handled");
+    QVERIFY2(lineTakenAtBox, "the press must take cursor 2");
+    QVERIFY2(shown.contains(QLatin1String("V Slot: 8 was not added")), qPrintable(shown));
+    const QPoint to = p + QPoint(40, 0);
+    plottest::move(plot, to, Qt::LeftButton);
+    plottest::release(plot, Qt::LeftButton, to);
+    QVERIFY2(!cursors->isLineSelected(), "the release must drop the line");
+    QCOMPARE(cursorX(cursors, 1), xAt(plot, to.x()));
+    QCOMPARE(catcher.seen(), 1);
 }
 
 QTEST_MAIN(tst_Cursors)

@@ -2,6 +2,7 @@
 #include "jv_data.h"
 #include "jv_mainwindow.h"
 #include "jvdataset.h"
+#include "colormenu.h"
 #include "filesizelimit.h"
 #include "modalcatcher.h"
 #include "plottest.h"
@@ -11,6 +12,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QHash>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMessageBox>
@@ -111,6 +113,9 @@ private slots:
     void saveFileCutShortKeepsOldFile();
     void velocityMark_data();
     void velocityMark();
+    void velocityMarkFollowsCursorWaveform();
+    void faultFollowsSelection_data();
+    void faultFollowsSelection();
 
 private:
     QLocale startLocale;
@@ -550,21 +555,33 @@ void tst_Panel::velocityMark_data()
 {
     QTest::addColumn<QString>("kind");    // the sample opened
     QTest::addColumn<QString>("steps");   // "select", "reset", "click away", "type T"
-    QTest::addColumn<QString>("tooltip"); // empty: no mark; %1 the sample's stored Vp
+    QTest::addColumn<QString>("tooltip"); // empty: no mark; %1 the sample's stored Vp, %file its file
 
     const QString recorded = QStringLiteral("Recorded at Vp %1: Reset Vp uses it");
-    for (const samplefiles::Sample &sample : samplefiles::all())
+    // Nothing selected: the cursors stand where the opened file put them.
+    const QString cursorsFrom = QStringLiteral("The cursors were set from %file, recorded at Vp %1: select it for Reset Vp");
+    for (const samplefiles::Sample &sample : samplefiles::all()) {
         QTest::newRow(qPrintable(sample.kind + QStringLiteral(", selected"))) << sample.kind << "select" << recorded;
-    QTest::newRow("opened, nothing selected") << "dead short" << "" << "";
+        QTest::newRow(qPrintable(sample.kind + QStringLiteral(", nothing selected")))
+            << sample.kind << "" << cursorsFrom;
+    }
+    QTest::newRow("nothing selected, its Vp typed") << "open" << "type 0.67" << "";
     QTest::newRow("selected, then Reset Vp") << "dead short" << "select, reset" << "";
     QTest::newRow("selected, then its Vp typed") << "short" << "select, type 0.62" << "";
-    QTest::newRow("selected, then a click on an empty part") << "dead short" << "select, click away" << "";
+    QTest::newRow("selected, then a click on an empty part")
+        << "dead short" << "select, click away" << cursorsFrom;
+    QTest::newRow("selected, Reset Vp, then a click on an empty part")
+        << "dead short" << "select, reset, click away" << "";
     QTest::newRow("its Vp with a decimal comma")
         << "short" << "select, type 0,62"
         << "Type the Vp with a point, as in 0.62: with a comma it reads as 0, and the distance with it\n"
            "Recorded at Vp %1: Reset Vp uses it";
-    QTest::newRow("a Vp no cable has, nothing selected")
-        << "short" << "type 62" << "Vp 62 lies outside 0.01 to 1, the Vps the program computes with";
+    QTest::newRow("a Vp nothing computes with, nothing selected")
+        << "short" << "type 62"
+        << "Vp 62 lies outside 0.01 to 1, the Vps the program computes with\n"
+           "The cursors were set from %file, recorded at Vp %1: select it for Reset Vp";
+    QTest::newRow("a Vp nothing computes with, the cursors' waveform removed")
+        << "short" << "type 62, remove" << "Vp 62 lies outside 0.01 to 1, the Vps the program computes with";
 }
 
 // The distance stays the one for the typed Vp, and the box says so while
@@ -595,19 +612,140 @@ void tst_Panel::velocityMark()
         } else if (step.startsWith(QLatin1String("type "))) {
             panel.velocity->clear();
             QTest::keyClicks(panel.velocity, step.mid(5));
+        } else if (step == QLatin1String("remove")) {
+            record->removeGraph();
         } else {
             QFAIL(qPrintable("unknown step " + step));
         }
     }
 
-    const QString expected = tooltip.arg(QString::number(sample.vp));
+    const QString expected = QString(tooltip).replace(QLatin1String("%file"), sample.file).arg(QString::number(sample.vp));
     QCOMPARE(panel.velocity->toolTip(), expected);
     QCOMPARE(marked(panel), !expected.isEmpty());
     // The distance is still the one for the Vp in the box.
     const double vp = panel.velocity->text().toDouble();
     QCOMPARE(panel.distance->text(), QString::number(3.0 * panel.window.getCursors()->cursorDistance() * vp, 'f', 1));
-    if (steps.contains(QLatin1String("reset")))
+    if (steps.endsWith(QLatin1String("reset")))
         QCOMPARE(panel.distance->text(), sample.metres);
+}
+
+// With nothing selected, the mark looks at the waveform the cursors were last
+// set from: the one added last, or the one whose "Reset Cursors" was chosen.
+void tst_Panel::velocityMarkFollowsCursorWaveform()
+{
+    Panel panel;
+    QVERIFY(panel.complete());
+    QCustomPlot *plot = panel.window.getPlot();
+    QVERIFY2(plottest::showLaidOut(&panel.window, plot), "the window must be exposed");
+    const samplefiles::Sample &open = samplefiles::ofKind(QStringLiteral("open"));
+    panel.window.getDataSet()->openPath(samplefiles::path(open.file));
+    QVERIFY(panel.window.getDataSet()->records().size() == 1);
+    jv_data *opened = panel.window.getDataSet()->records().constFirst();
+    panel.velocity->setText(QStringLiteral("0.66"));
+    QCOMPARE(panel.velocity->toolTip(),
+             QStringLiteral("The cursors were set from open-420m.jvd, recorded at Vp 0.67: select it for Reset Vp"));
+
+    // Retrieved at the box's Vp: no mark, though the file's Vp differs.
+    fixtures::Record atBoxVp = fixtures::flat(12000, 660);
+    atBoxVp.cursor1 = 20;
+    atBoxVp.cursor2 = 70;
+    jv_data *retrieved = plottest::addReply(&panel.window, atBoxVp, QStringLiteral("NV Slot: 4"));
+    QVERIFY(retrieved);
+    QVERIFY2(!marked(panel), qPrintable(panel.velocity->toolTip()));
+    QCOMPARE(panel.distance->text(), QStringLiteral("198.0"));
+
+    // The file's cursors back: the mark looks at the file again; the
+    // distance is still the one for the box's Vp.
+    QVERIFY(plottest::chooseFromMenu(opened, QStringLiteral("Reset Cursors")));
+    QVERIFY2(marked(panel), "Reset Cursors of the file must bring its mark back");
+    QCOMPARE(panel.velocity->toolTip(),
+             QStringLiteral("The cursors were set from open-420m.jvd, recorded at Vp 0.67: select it for Reset Vp"));
+    QCOMPARE(panel.distance->text(), QString::number(3.0 * 2.0 * (open.cursor2 - open.cursor1) * 0.66, 'f', 1));
+
+    // Gone from the plot, it marks nothing any more.
+    opened->removeGraph();
+    QVERIFY2(!marked(panel) && panel.velocity->toolTip().isEmpty(), qPrintable(panel.velocity->toolTip()));
+    QVERIFY(plottest::chooseFromMenu(retrieved, QStringLiteral("Reset Cursors")));
+    QVERIFY2(!marked(panel), qPrintable(panel.velocity->toolTip()));
+}
+
+void tst_Panel::faultFollowsSelection_data()
+{
+    QTest::addColumn<QString>("steps");   // "left A", "right B", "remove A", "clear"
+    QTest::addColumn<QString>("fault");
+
+    // A is an open at 10000, B a resistive short at 30000; B came last.
+    QTest::newRow("added last") << "" << "Resistive Short";
+    QTest::newRow("left press on A") << "left A" << "Open";
+    QTest::newRow("left A, then right B") << "left A, right B" << "Resistive Short";
+    QTest::newRow("left B, then right A") << "left B, right A" << "Open";
+    QTest::newRow("right A, Reset Cursors and Reset Vp") << "left B, right A, reset" << "Open";
+    QTest::newRow("right A, then A removed") << "right A, remove A" << "";
+    QTest::newRow("left A, then B removed") << "left A, remove B" << "Open";
+    QTest::newRow("A removed while B's shows") << "remove A" << "Resistive Short";
+    QTest::newRow("plot cleared") << "left A, clear" << "";
+}
+
+// The Fault Type box shows the selected waveform's fault, whichever button
+// selected it, and empties when that waveform leaves the plot.
+void tst_Panel::faultFollowsSelection()
+{
+    QFETCH(QString, steps);
+    QFETCH(QString, fault);
+
+    Panel panel;
+    QVERIFY(panel.complete());
+    QCustomPlot *plot = panel.window.getPlot();
+    QVERIFY2(plottest::showLaidOut(&panel.window, plot), "the window must be exposed");
+    fixtures::Record a = fixtures::flat(10000, 600);
+    a.faultCode = 1;
+    a.cursor1 = 10;
+    a.cursor2 = 60;
+    fixtures::Record b = fixtures::flat(30000, 700);
+    b.faultCode = 4;
+    b.cursor1 = 20;
+    b.cursor2 = 90;
+    const QHash<QString, jv_data *> records = {
+        {QStringLiteral("A"), plottest::addReply(&panel.window, a, QStringLiteral("NV Slot: 1"))},
+        {QStringLiteral("B"), plottest::addReply(&panel.window, b, QStringLiteral("NV Slot: 2"))}};
+    QVERIFY(records.value(QStringLiteral("A")) && records.value(QStringLiteral("B")));
+    plot->replot();
+    jv_data *menuOf = nullptr;
+
+    for (const QString &step : steps.split(QStringLiteral(", "), Qt::SkipEmptyParts)) {
+        const QString verb = step.section(QLatin1Char(' '), 0, 0);
+        jv_data *record = records.value(step.section(QLatin1Char(' '), 1, 1));
+        if (verb == QLatin1String("left") || verb == QLatin1String("right")) {
+            const Qt::MouseButton button = verb == QLatin1String("left") ? Qt::LeftButton : Qt::RightButton;
+            plottest::click(plot, button, plottest::pointOnTrace(plot, record, 300));
+            QVERIFY2(panel.window.getDataSet()->selectedData() == record, qPrintable(step + " selected nothing"));
+            if (button == Qt::RightButton) {
+                QVERIFY2(record->menu()->popupMenu()->isVisible(), "the right press opened no menu");
+                menuOf = record;
+                record->menu()->popupMenu()->close();
+            }
+        } else if (verb == QLatin1String("reset")) {
+            QVERIFY(menuOf && plottest::chooseFromMenu(menuOf, QStringLiteral("Reset Cursors")));
+            QVERIFY(panel.trigger("actionReset_Vp"));
+            QCOMPARE(panel.velocity->text(), QStringLiteral("0.6"));
+            QCOMPARE(plottest::cursorX(panel.window.getCursors(), 0), 10.0);
+            QCOMPARE(plottest::cursorX(panel.window.getCursors(), 1), 60.0);
+        } else if (verb == QLatin1String("remove")) {
+            // "Remove from Plot" asks about a waveform in no file.
+            ModalCatcher question(pressing(QStringLiteral("Remove")));
+            QVERIFY(plottest::chooseFromMenu(record, QStringLiteral("Remove from Plot")));
+            QCOMPARE(question.seen(), 1);
+        } else if (verb == QLatin1String("clear")) {
+            ModalCatcher question(pressing(QStringLiteral("Clear")));
+            QVERIFY(panel.trigger("actionClear_Plot"));
+            QCOMPARE(question.seen(), 1);
+            QVERIFY(panel.window.getDataSet()->records().isEmpty());
+        } else {
+            QFAIL(qPrintable("unknown step " + step));
+        }
+    }
+
+    QCOMPARE(panel.fault->text(), fault);
 }
 
 QTEST_MAIN(tst_Panel)

@@ -3,6 +3,7 @@
 #include "jv_mainwindow.h"
 #include "jvdataset.h"
 #include "plottest.h"
+#include "samplefiles.h"
 
 #include <QCursor>
 #include <QDir>
@@ -46,6 +47,7 @@ class tst_Window : public QObject
 
 private slots:
     void dragCursorInRealWindow();
+    void velocityMarkInRealWindow();
 
 private:
     /// Moves the pointer to plot pixel `p`, pressing or releasing the left
@@ -129,6 +131,73 @@ void tst_Window::dragCursorInRealWindow()
     QVERIFY(QDir().mkpath(QStringLiteral(JORVEL_ARTIFACTS_DIR)));
     const QString shot = QDir(QStringLiteral(JORVEL_ARTIFACTS_DIR)).filePath(QStringLiteral("measure-drag.png"));
     QVERIFY2(window.grab().save(shot), qPrintable(QStringLiteral("could not save ") + shot));
+}
+
+namespace {
+
+/// Whether the box, as the window draws it, is filled with `tint` somewhere
+/// inside its frame.
+bool drawnWithTint(QWidget *central, QWidget *box, QColor tint)
+{
+    const QImage image = central->grab().toImage();
+    const QRect inside = QRect(box->mapTo(central, QPoint(0, 0)), box->size()).adjusted(4, 4, -4, -4);
+    const qreal scale = image.devicePixelRatio();
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            if (image.pixelColor(qRound(x * scale), qRound(y * scale)) == tint)
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+// A file opened and a waveform retrieved at another Vp than the box's: the
+// cursors stand on that waveform, nothing is selected, and the box is marked,
+// on screen and in what a printout renders; the distance is the box's.
+void tst_Window::velocityMarkInRealWindow()
+{
+    QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    const samplefiles::Sample &sample = samplefiles::ofKind(QStringLiteral("short"));
+    JV_MainWindow window;
+    window.resize(1000, 700);
+    QCustomPlot *plot = window.getPlot();
+    QVERIFY2(plottest::showLaidOut(&window, plot), "the window must be exposed");
+    auto *velocityBox = window.findChild<QLineEdit *>(QStringLiteral("velocityBox"));
+    auto *distanceBox = window.findChild<QLineEdit *>(QStringLiteral("distanceBox"));
+    auto *central = window.findChild<QWidget *>(QStringLiteral("centralWidget"));
+    QVERIFY(velocityBox && distanceBox && central);
+    QCOMPARE(velocityBox->text(), QStringLiteral("0.55"));
+    const QColor amber(255, 228, 160);
+    QVERIFY2(!drawnWithTint(central, velocityBox, amber), "the box is marked before any waveform");
+
+    window.getDataSet()->openPath(samplefiles::path(sample.file));
+    QCOMPARE(window.getDataSet()->records().size(), 1);
+    QVERIFY(!window.getDataSet()->selectedData());
+    QCOMPARE(velocityBox->toolTip(), QStringLiteral("The cursors were set from %1, recorded at Vp %2: select it for "
+                                                    "Reset Vp")
+                                         .arg(sample.file, QString::number(sample.vp)));
+    QTRY_VERIFY2(drawnWithTint(central, velocityBox, amber), "the opened file's Vp differs, yet the box is unmarked");
+    QCOMPARE(distanceBox->text(),
+             QString::number(3.0 * 2.0 * (sample.cursor2 - sample.cursor1) * 0.55, 'f', 1));
+
+    fixtures::Record retrieved = fixtures::flat(20000, 740);
+    retrieved.cursor1 = 12;
+    retrieved.cursor2 = 150;
+    QVERIFY(plottest::addReply(&window, retrieved, QStringLiteral("NV Slot: 7")));
+    QCOMPARE(velocityBox->toolTip(),
+             QStringLiteral("The cursors were set from NV Slot: 7, recorded at Vp 0.74: select it for Reset Vp"));
+    QCOMPARE(distanceBox->text(), QString::number(3.0 * 2.0 * (150 - 12) * 0.55, 'f', 1));
+    QVERIFY(drawnWithTint(central, velocityBox, amber));
+
+    QVERIFY(QDir().mkpath(QStringLiteral(JORVEL_ARTIFACTS_DIR)));
+    const QString shot = QDir(QStringLiteral(JORVEL_ARTIFACTS_DIR)).filePath(QStringLiteral("velocity-mark.png"));
+    QVERIFY2(central->grab().save(shot), qPrintable(QStringLiteral("could not save ") + shot));
+
+    // Typed to the retrieved waveform's Vp, the mark goes.
+    velocityBox->setText(QStringLiteral("0.74"));
+    QTRY_VERIFY2(!drawnWithTint(central, velocityBox, amber), "the box keeps its mark at the waveform's own Vp");
 }
 
 QTEST_MAIN(tst_Window)

@@ -83,6 +83,8 @@ private slots:
     void nearbyTracesOpenFirstMenu_data();
     void nearbyTracesOpenFirstMenu();
     void escapeClosesMenu();
+    void pressRepaintsSelection_data();
+    void pressRepaintsSelection();
 
 private:
     std::unique_ptr<JV_MainWindow> window;
@@ -440,6 +442,64 @@ void tst_ColorMenu::escapeClosesMenu()
     QCOMPARE(checkMarks(record), QStringLiteral("Blue"));
     QCOMPARE(window->getDataSet()->records().size(), 1);
     QCOMPARE(record->penColor(), QColor(Qt::blue));
+}
+
+namespace {
+
+/// Pixels of the plot, as last painted, that belong to a red trace in the
+/// middle of the axis rectangle, away from the cursors.
+int redPixels(QCustomPlot *plot)
+{
+    QCoreApplication::processEvents();
+    const QImage image = plot->grab().toImage();
+    const QRect r = plot->axisRect()->rect();
+    const qreal scale = image.devicePixelRatio();
+    int count = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        for (int x = r.left() + r.width() / 3; x <= r.left() + 2 * r.width() / 3; ++x) {
+            const QColor c = image.pixelColor(qRound(x * scale), qRound(y * scale));
+            if (c.red() > 200 && c.green() < 160 && qAbs(c.green() - c.blue()) < 30)
+                ++count;
+        }
+    }
+    return count;
+}
+
+} // namespace
+
+void tst_ColorMenu::pressRepaintsSelection_data()
+{
+    QTest::addColumn<int>("button");   // the press on the other trace
+
+    QTest::newRow("right press on the other trace") << int(Qt::RightButton);
+    QTest::newRow("left press on the other trace") << int(Qt::LeftButton);
+}
+
+// The trace selected before is drawn thin again as soon as a press selects
+// another one, whichever button pressed.
+void tst_ColorMenu::pressRepaintsSelection()
+{
+    QFETCH(int, button);
+    QVERIFY2(showLaidOut(window.get(), plot), "the window must be exposed");
+    jv_data *red = addReply(window.get(), flat(15000), QStringLiteral("NV Slot: 1"));
+    jv_data *blue = addReply(window.get(), flat(30000), QStringLiteral("NV Slot: 2"));
+    QVERIFY(red && blue);
+    QCOMPARE(red->penColor(), QColor(Qt::red));
+    window->getCursors()->setCursorPositions(0, 1);
+    plot->replot();
+    const int thin = redPixels(plot);
+    QVERIFY2(thin > 0, "the red trace is not drawn");
+
+    click(plot, Qt::LeftButton, pointOnTrace(plot, red, 250));
+    QVERIFY(red->isSelected());
+    plot->replot();
+    const int thick = redPixels(plot);
+    QVERIFY2(thick > thin, qPrintable(QStringLiteral("selected: %1 red pixels, before: %2").arg(thick).arg(thin)));
+
+    click(plot, Qt::MouseButton(button), pointOnTrace(plot, blue, 250));
+    QVERIFY(blue->isSelected() && !red->isSelected());
+    blue->menu()->popupMenu()->close();
+    QCOMPARE(redPixels(plot), thin);
 }
 
 QTEST_MAIN(tst_ColorMenu)

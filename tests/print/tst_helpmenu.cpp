@@ -1,5 +1,6 @@
 #include "jv_mainwindow.h"
 #include "manuallocation.h"
+#include "manualopener.h"
 #include "modalcatcher.h"
 #include "testfiles.h"
 
@@ -15,7 +16,9 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -61,8 +64,12 @@ private slots:
     void manualLocation();
     void manualOpens_data();
     void manualOpens();
+    void manualOpensWithoutOpener();
     void manualThatWillNotOpen_data();
     void manualThatWillNotOpen();
+    void openerWatch_data();
+    void openerWatch();
+    void browserOutlivesProgram();
 
 private:
     struct Line
@@ -268,6 +275,49 @@ void tst_HelpMenu::manualLocation()
     QCOMPARE(manuallocation::locate(work, program, paths.value(QStringLiteral("source"))), paths.value(opened));
 }
 
+namespace {
+
+/// A desktop whose document opener is a script: PATH holds a folder whose
+/// xdg-open writes its arguments to a file and then does `tail`. Without a
+/// tail the folder holds no opener, so none is found. PATH is restored
+/// afterwards.
+struct DesktopOpener
+{
+    explicit DesktopOpener(const QString &tail = QString())
+    {
+        if (!bin.isValid())
+            return;
+        if (!tail.isNull()) {
+            const QString script = bin.filePath(QStringLiteral("xdg-open"));
+            const QByteArray text = "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + argsPath().toUtf8() + ".part'\nmv '"
+                                    + argsPath().toUtf8() + ".part' '" + argsPath().toUtf8() + "'\n"
+                                    + tail.toUtf8() + "\n";
+            if (!writeFile(script, text)
+                || !QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
+                return;
+        }
+        // The opener's own tools (sleep) come from the system's folders; an
+        // empty desktop has none of them, and so no xdg-open either.
+        const QString path = tail.isNull() ? bin.path() : bin.path() + QStringLiteral(":/usr/bin:/bin");
+        qputenv("PATH", path.toLocal8Bit());
+        ready = true;
+    }
+    ~DesktopOpener() { qputenv("PATH", oldPath); }
+
+    QString argsPath() const { return bin.filePath(QStringLiteral("args")); }
+    /// The arguments the opener was started with, once it has written them.
+    QStringList args() const
+    {
+        return QString::fromUtf8(testfiles::readAll(argsPath())).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+
+    QTemporaryDir bin;
+    QByteArray oldPath = qgetenv("PATH");
+    bool ready = false;
+};
+
+}
+
 void tst_HelpMenu::manualOpens_data()
 {
     QTest::addColumn<bool>("document");
@@ -279,7 +329,8 @@ void tst_HelpMenu::manualOpens_data()
     QTest::newRow("manual in the source tree") << false << false << "source";
 }
 
-// "Software Manual" hands the desktop one file URL and shows nothing itself.
+// "Software Manual" hands the desktop's opener one file URL and, when the
+// opener succeeds, shows nothing itself.
 void tst_HelpMenu::manualOpens()
 {
     QFETCH(bool, document);
@@ -304,14 +355,13 @@ void tst_HelpMenu::manualOpens()
                                            {QStringLiteral("installed"), installedPath},
                                            {QStringLiteral("source"), sourcePath}};
 
-    // Back to the old directory, the real desktop and no installed manual whatever happens below.
+    // Back to the old directory and no installed manual whatever happens below.
     struct Restore
     {
         QString directory = QDir::currentPath();
         QString installed;
         ~Restore()
         {
-            QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
             QDir::setCurrent(directory);
             QFile::remove(installed);
             QDir().rmpath(QFileInfo(installed).absolutePath());
@@ -319,16 +369,16 @@ void tst_HelpMenu::manualOpens()
     } restore;
     restore.installed = installedPath;
     QVERIFY(QDir::setCurrent(work.path()));
-    UrlRecorder desktop;
-    QDesktopServices::setUrlHandler(QStringLiteral("file"), &desktop, "openUrl");
+    DesktopOpener desktop(QStringLiteral("exit 0"));
+    QVERIFY(desktop.ready);
 
     ModalCatcher catcher;
     trigger("actionSoftware_Manual");
-    // Time for anything the program might show on its own.
+    QTRY_VERIFY2(QFileInfo::exists(desktop.argsPath()), "the opener was not run");
+    // Time for anything the program might show once the opener has ended.
     QTest::qWait(300);
 
-    QCOMPARE(desktop.urls.size(), 1);
-    QCOMPARE(desktop.urls.first(), QUrl::fromLocalFile(paths.value(opened)));
+    QCOMPARE(desktop.args(), QStringList{QUrl::fromLocalFile(paths.value(opened)).toString(QUrl::FullyEncoded)});
     QVERIFY2(catcher.seen() == 0, qPrintable(QStringLiteral("the program showed: ") + catcher.texts.join(", ")));
     for (QWidget *widget : QApplication::topLevelWidgets()) {
         QVERIFY2(widget == window.get() || !widget->isVisible(),
@@ -337,19 +387,56 @@ void tst_HelpMenu::manualOpens()
     }
 }
 
+// Without xdg-open the desktop services open the manual, as Qt does it on
+// every other desktop.
+void tst_HelpMenu::manualOpensWithoutOpener()
+{
+    const QString manual = QStringLiteral(JORVEL_SOURCE_MANUAL);
+    QVERIFY2(QFileInfo(manual).isFile(), qPrintable(manual + " is missing"));
+    DesktopOpener desktop;
+    QVERIFY(desktop.ready);
+    UrlRecorder services;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &services, "openUrl");
+    struct Restore
+    {
+        QString directory = QDir::currentPath();
+        ~Restore()
+        {
+            QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+            QDir::setCurrent(directory);
+        }
+    } restore;
+    QTemporaryDir work;
+    QVERIFY(work.isValid() && QDir::setCurrent(work.path()));
+
+    ModalCatcher catcher;
+    trigger("actionSoftware_Manual");
+    QTest::qWait(300);
+
+    QCOMPARE(services.urls, QList<QUrl>{QUrl::fromLocalFile(manual)});
+    QVERIFY2(catcher.seen() == 0, qPrintable(QStringLiteral("the program showed: ") + catcher.texts.join(", ")));
+}
+
 void tst_HelpMenu::manualThatWillNotOpen_data()
 {
     QTest::addColumn<bool>("document");
+    QTest::addColumn<QString>("opener"); // what xdg-open does after noting its arguments; null: there is none
 
-    QTest::newRow("document in the working directory") << true;
-    QTest::newRow("manual in the source tree") << false;
+    QTest::newRow("opener fails, document in the working directory") << true << "exit 4";
+    QTest::newRow("opener fails, manual in the source tree") << false << "exit 4";
+    // Chromium started by root ends at once with status 1, and xdg-open with 4.
+    QTest::newRow("opener's browser refuses after a while") << false << "sleep 1; exit 1";
+    QTest::newRow("opener killed") << false << "kill -KILL $$";
+    QTest::newRow("no opener, desktop services refuse") << false << QString();
 }
 
 // A desktop that cannot open the manual (no browser, or one that will not run
-// as root): the window says so and where the manual is.
+// as root): the window says so and where the manual is, once the opener has
+// failed.
 void tst_HelpMenu::manualThatWillNotOpen()
 {
     QFETCH(bool, document);
+    QFETCH(QString, opener);
 
     QTemporaryDir work;
     QVERIFY2(work.isValid(), qPrintable(work.errorString()));
@@ -368,8 +455,14 @@ void tst_HelpMenu::manualThatWillNotOpen()
         }
     } restore;
     QVERIFY(QDir::setCurrent(work.path()));
-    UrlRefuser desktop;
-    QDesktopServices::setUrlHandler(QStringLiteral("file"), &desktop, "openUrl");
+    DesktopOpener desktop(opener);
+    QVERIFY(desktop.ready);
+    UrlRefuser services;
+    if (opener.isNull()) {
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &services, "openUrl");
+        // Qt warns that the handler takes no URL.
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("openUrl")));
+    }
     struct Box
     {
         QString text;
@@ -387,11 +480,13 @@ void tst_HelpMenu::manualThatWillNotOpen()
         }
         dismiss(modal);
     });
-    // Qt warns that the handler takes no URL.
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("openUrl")));
 
     trigger("actionSoftware_Manual");
 
+    QVERIFY2(catcher.waitFor(1), "nothing was said");
+    if (!opener.isNull())
+        QCOMPARE(desktop.args(), QStringList{QUrl::fromLocalFile(manual).toString(QUrl::FullyEncoded)});
+    QTest::qWait(300);
     QCOMPARE(catcher.seen(), 1);
     QCOMPARE(boxes.size(), 1);
     QCOMPARE(boxes.first().text, QStringLiteral("The manual could not be opened."));
@@ -400,6 +495,70 @@ void tst_HelpMenu::manualThatWillNotOpen()
     QVERIFY2(QFileInfo(manual).isAbsolute(), qPrintable(manual));
     QCOMPARE(boxes.first().parent, static_cast<QWidget *>(window.get()));
     QCOMPARE(boxes.first().buttons, QStringList({QString::number(int(QMessageBox::Ok))}));
+}
+
+void tst_HelpMenu::openerWatch_data()
+{
+    QTest::addColumn<QString>("opener");
+    QTest::addColumn<int>("watchMs");
+    QTest::addColumn<bool>("reported");
+
+    QTest::newRow("fails within the watch") << "sleep 0.3; exit 1" << 5000 << true;
+    // By then the browser it waited on has been used and closed.
+    QTest::newRow("fails after the watch") << "sleep 1; exit 1" << 300 << false;
+    QTest::newRow("succeeds after the watch") << "sleep 1; exit 0" << 300 << false;
+    QTest::newRow("succeeds within the watch") << "exit 0" << 5000 << false;
+}
+
+// Only an opener that fails soon after its start is taken for a manual that
+// did not open.
+void tst_HelpMenu::openerWatch()
+{
+    QFETCH(QString, opener);
+    QFETCH(int, watchMs);
+    QFETCH(bool, reported);
+
+    qRegisterMetaType<QProcess::ExitStatus>();
+    DesktopOpener desktop(opener);
+    QVERIFY(desktop.ready);
+    ManualOpener manualOpener(nullptr, watchMs);
+    QSignalSpy failed(&manualOpener, &ManualOpener::failed);
+    QVERIFY(failed.isValid());
+
+    const QString manual = QStringLiteral("/nowhere/manual.html");
+    manualOpener.open(manual);
+    auto *process = manualOpener.findChild<QProcess *>();
+    QVERIFY2(process, "no opener was started");
+    QSignalSpy ended(process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished));
+    QVERIFY(ended.wait(5000));
+
+    QCOMPARE(failed.count(), reported ? 1 : 0);
+    if (reported)
+        QCOMPARE(failed.first().first().toString(), manual);
+}
+
+// Closing the program while the opener still waits on the browser it
+// started ends the opener only: the browser stays open.
+void tst_HelpMenu::browserOutlivesProgram()
+{
+    QTemporaryDir browser;
+    QVERIFY(browser.isValid());
+    const QString pidFile = browser.filePath(QStringLiteral("pid"));
+    DesktopOpener desktop(QStringLiteral("sleep 30 &\necho $! > '%1.part'\nmv '%1.part' '%1'\nwait").arg(pidFile));
+    QVERIFY(desktop.ready);
+
+    trigger("actionSoftware_Manual");
+    QTRY_VERIFY2(QFileInfo::exists(pidFile), "the opener started no browser");
+    const QString pid = QString::fromLatin1(testfiles::readAll(pidFile).trimmed());
+    QVERIFY2(QFileInfo::exists(QStringLiteral("/proc/") + pid), qPrintable(pid));
+
+    ModalCatcher catcher;
+    window.reset();
+
+    QVERIFY2(catcher.seen() == 0, qPrintable(QStringLiteral("closing showed: ") + catcher.texts.join(", ")));
+    const bool running = QFileInfo::exists(QStringLiteral("/proc/") + pid);
+    QProcess::execute(QStringLiteral("kill"), {pid});
+    QVERIFY2(running, "the browser ended with the program");
 }
 
 QTEST_MAIN(tst_HelpMenu)
