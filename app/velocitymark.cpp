@@ -41,7 +41,7 @@ void VelocityMark::show(const measurement::VelocityNote &note)
     QPalette palette = plain;
     if (kind != measurement::VelocityNote::None) {
         // Amber for a Vp that disagrees with the waveform's own, red for one
-        // no cable has.
+        // the program does not compute with.
         const QColor tint = kind == measurement::VelocityNote::Unusable ? QColor(255, 200, 200) : QColor(255, 228, 160);
         palette.setColor(QPalette::Base, tint);
     }
