@@ -125,7 +125,8 @@ int Save::keep(double vp, double vpError, double metres, const QStringList &file
 {
     if (vp < measurement::lowestCableVp || vp > measurement::highestCableVp) {
         return refuse(tr("Vp %1 lies outside the %2 to %3 of a real cable")
-                          .arg(QString::number(vp, 'f', 4), QString::number(measurement::lowestCableVp),
+                          .arg(measurement::vpOutsideText(vp, measurement::lowestCableVp, measurement::highestCableVp),
+                               QString::number(measurement::lowestCableVp),
                                QString::number(measurement::highestCableVp)),
                       ExitChanged);
     }
@@ -141,9 +142,10 @@ int Save::keep(double vp, double vpError, double metres, const QStringList &file
     const cablestore::Outcome kept = cablestore::keep(calibration, &replaced);
     if (!kept.ok())
         return storeFailure(call, kept);
-    const QString what = tr("Vp %1 \u00b1 %2 from %3 m on %4")
+    // The store keeps metres; the message says the length as it was given.
+    const QString what = tr("Vp %1 \u00b1 %2 from %3 on %4")
                              .arg(QString::number(calibration.vp, 'g', 6), QString::number(calibration.vpError, 'g', 6),
-                                  QString::number(calibration.lengthMetres, 'g', 6),
+                                  call.givenLength(),
                                   calibration.files.join(QLatin1String(", ")));
     call.report(replaced ? tr("cable '%1' saved, replacing the earlier one: %2").arg(calibration.name, what)
                          : tr("cable '%1' saved: %2").arg(calibration.name, what));

@@ -94,7 +94,7 @@ void writeText(const Summary &s, QTextStream &out)
     line(tr("cursor 2"), QString::number(s.cursor2));
     line(tr("distance"), tr("%1, %2").arg(s.distance.metresText(), s.distance.feetText()));
     line(tr("samples"), QString::number(s.samples));
-    line(tr("amplitude"), tr("%1 to %2").arg(s.lowest).arg(s.highest));
+    line(tr("amplitude"), tr("%1 to %2").arg(QString::number(s.lowest), QString::number(s.highest)));
 }
 
 QJsonObject toJson(const Summary &s)

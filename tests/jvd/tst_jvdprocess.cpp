@@ -117,7 +117,7 @@ void tst_JvdProcess::exitCodes_data()
     QTest::newRow("vp, feet as a word of its own") << QStringList{"vp", "--length", "439.4", "ft", sample} << 0
                                                    << QByteArray("0.62\n") << QByteArray();
     QTest::newRow("unknown option, as typed") << QStringList{"info", "--jsn", sample} << 2 << QByteArray()
-                                              << QByteArray("jvd: Unknown option '--jsn'.\nusage: jvd info ");
+                                              << QByteArray("jvd: unknown option '--jsn'\nusage: jvd info ");
     QTest::newRow("option given twice") << QStringList{"csv", sample, "--vp", "0.5", "--vp", "0.7"} << 2
                                         << QByteArray()
                                         << QByteArray("jvd: option --vp given more than once\nusage: jvd csv ");
