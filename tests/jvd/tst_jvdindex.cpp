@@ -144,7 +144,7 @@ bool setModified(const QString &path, const QDateTime &when)
     return file.open(QIODevice::ReadOnly) && file.setFileTime(when, QFileDevice::FileModificationTime);
 }
 
-/// A distance as the page gives it: "133.9 m ± 3.7 m", read into its parts.
+/// A distance as the page gives it: "133.9 m ± 3.8 m", read into its parts.
 struct Measured
 {
     bool ok = false;

@@ -75,7 +75,7 @@ void tst_JvdMessages::pathsAsGiven_data()
     QTest::addColumn<QString>("said");
 
     for (const char *name : markedNames) {
-        const auto row = [name](const char *command) {
+        const auto row = [name](const char *command) -> QTestData & {
             return QTest::addRow("%s, %s", command, name) << QString::fromUtf8(name) << QString::fromLatin1(command);
         };
         row("info") << 0 << "out" << "file:      PATH\n";

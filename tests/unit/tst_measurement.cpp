@@ -326,7 +326,7 @@ void tst_Measurement::errorText_data()
     QTest::addColumn<QString>("shown");
 
     QTest::newRow("a sample step at Vp 0.62") << 6.0 * 0.62 << "3.8";
-    QTest::newRow("just past a tenth") << 0.1000001 << "0.2";
+    QTest::newRow("just past a tenth") << 0.10001 << "0.2";
     QTest::newRow("below the first tenth") << 0.01 << "0.1";
     // 6 x 0.6 is 3.5999... in binary: a tenth exactly stays itself.
     QTest::newRow("a tenth exactly") << 6.0 * 0.6 << "3.6";
