@@ -267,8 +267,9 @@ void tst_JvdReflections::vpOption()
     QCOMPARE(lines[1].sample, 44);
     QCOMPARE(lines[1].metres, QStringLiteral("108.0"));
     QCOMPARE(lines[1].feet, QStringLiteral("354.3"));
+    // One sample step, 3 m and 9.843 ft, the feet rounded up.
     QCOMPARE(lines[1].errorMetres, QStringLiteral("3.0"));
-    QCOMPARE(lines[1].errorFeet, QStringLiteral("9.8"));
+    QCOMPARE(lines[1].errorFeet, QStringLiteral("9.9"));
 }
 
 void tst_JvdReflections::vpError_data()
