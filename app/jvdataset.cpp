@@ -317,8 +317,7 @@ bool jvDataSet::replaceAllowed(const QStringList &paths)
         box.setText(tr("%1 already exists. Replace it?").arg(existing.constFirst()));
     else
         box.setText(tr("%1 of the files to be saved already exist, the first of them %2. Replace them?")
-                        .arg(existing.size())
-                        .arg(existing.constFirst()));
+                        .arg(QString::number(existing.size()), existing.constFirst()));
     QPushButton *replace = box.addButton(tr("Replace"), QMessageBox::AcceptRole);
     QPushButton *cancel = box.addButton(QMessageBox::Cancel);
     box.setDefaultButton(cancel);

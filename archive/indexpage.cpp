@@ -147,10 +147,10 @@ QString momentText(const QDateTime &moment)
     if (offset == 0)
         return dateText(moment) + QStringLiteral(" UTC");
     const int size = offset < 0 ? -offset : offset;
+    const auto twoDigits = [](int n) { return QString::number(n).rightJustified(2, QLatin1Char('0')); };
     return QStringLiteral("%1 UTC%2%3:%4")
-        .arg(dateText(moment), offset < 0 ? QStringLiteral("-") : QStringLiteral("+"))
-        .arg(size / 60, 2, 10, QLatin1Char('0'))
-        .arg(size % 60, 2, 10, QLatin1Char('0'));
+        .arg(dateText(moment), offset < 0 ? QStringLiteral("-") : QStringLiteral("+"), twoDigits(size / 60),
+             twoDigits(size % 60));
 }
 
 /// One cell: its column's name for the stacked layout, its sort key, its content.
@@ -168,8 +168,8 @@ QString traceSvg(const Row &row)
 {
     QString svg = QStringLiteral("<svg class=\"trace\" viewBox=\"0 0 %1 100\" preserveAspectRatio=\"none\" "
                                  "role=\"img\" aria-label=\"%2\">")
-                      .arg(std::max(1, int(row.samples.size()) - 1))
-                      .arg(esc(tr("trace of %1 with its two stored cursors").arg(row.fileName)));
+                      .arg(QString::number(std::max(1, int(row.samples.size()) - 1)),
+                           esc(tr("trace of %1 with its two stored cursors").arg(row.fileName)));
     svg += QStringLiteral("<polyline vector-effect=\"non-scaling-stroke\" points=\"%1\"/>")
                .arg(tracePoints(row.samples));
     for (const int x : {row.cursor1, row.cursor2})
@@ -193,7 +193,7 @@ QString rowHtml(const Row &row, int order, bool compared)
                      QStringLiteral("<span class=\"value\">%1</span><br><span class=\"value\">%2</span><br>"
                                     "<span class=\"detail\">%3</span>")
                          .arg(esc(row.distanceMetres), esc(row.distanceFeet),
-                              esc(tr("cursors at samples %1 and %2").arg(row.cursor1).arg(row.cursor2))));
+                              esc(tr("cursors at samples %1 and %2").arg(QString::number(row.cursor1), QString::number(row.cursor2)))));
         if (row.reflectionMetres.isEmpty())
             html += cell(tr("First reflection"), QString(), esc(tr("none found")));
         else
@@ -208,7 +208,7 @@ QString rowHtml(const Row &row, int order, bool compared)
         html += cell(QString(), QString(), QString());
     }
     if (row.modified.isValid())
-        html += cell(tr("Date"), QString::number(row.modified.toMSecsSinceEpoch() / 1000),
+        html += cell(tr("File date"), QString::number(row.modified.toMSecsSinceEpoch() / 1000),
                      esc(dateText(row.modified)), QStringLiteral("date"));
     else
         html += cell(QString(), QString(), QString());
@@ -295,7 +295,7 @@ QByteArray html(const Page &page)
     fact(tr("Waveforms"), count);
     if (compared) {
         fact(tr("Compared with"), page.baselineFolder);
-        fact(tr("Changed"), tr("%1 of %2").arg(changed).arg(rows.size()));
+        fact(tr("Changed"), tr("%1 of %2").arg(QString::number(changed), QString::number(rows.size())));
         if (!page.onlyInBaseline.isEmpty())
             fact(tr("Only in the baseline"), page.onlyInBaseline.join(QStringLiteral(", ")));
     }
@@ -308,7 +308,7 @@ QByteArray html(const Page &page)
     } else {
         html += QStringLiteral("<table id=\"waveforms\">\n<thead><tr>");
         QStringList headings{tr("Waveform"), tr("Title"), tr("Fault"), tr("Cursor distance"),
-                             tr("First reflection"), tr("Date")};
+                             tr("First reflection"), tr("File date")};
         if (compared)
             headings.append(tr("Baseline"));
         for (const QString &heading : qAsConst(headings))

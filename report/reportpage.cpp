@@ -370,7 +370,7 @@ QVector<QPair<QString, QString>> readouts(const Content &content)
         {tr("Distance"), tr("%1 / %2").arg(distance.metresText(), distance.feetText())},
         {tr("Vp"), vp},
         {tr("Fault type"), content.faultType.isEmpty() ? tr("none") : content.faultType},
-        {tr("Cursors"), tr("samples %1 and %2").arg(content.cursor1).arg(content.cursor2)},
+        {tr("Cursors"), tr("samples %1 and %2").arg(QString::number(content.cursor1), QString::number(content.cursor2))},
         {tr("Date"), content.date.toString(Qt::ISODate)},
     };
 }

@@ -278,9 +278,10 @@ QString differenceText(const Result &result)
 {
     if (result.largest.sample < 0)
         return tr("none past the launch pulse");
-    return tr("largest at sample %1, %2 counts, %3 noise deviations (noise %4 counts)")
-        .arg(result.largest.sample)
-        .arg(QString::number(result.largest.counts, 'f', 0), QString::number(result.largest.deviations, 'f', 1),
+    const QString counts = QString::number(result.largest.counts, 'f', 0);
+    return (counts == QLatin1String("1") ? tr("largest at sample %1, %2 count, %3 noise deviations (noise %4 counts)")
+                                         : tr("largest at sample %1, %2 counts, %3 noise deviations (noise %4 counts)"))
+        .arg(QString::number(result.largest.sample), counts, QString::number(result.largest.deviations, 'f', 1),
              QString::number(result.noise, 'f', 1));
 }
 
@@ -294,7 +295,7 @@ QString verdictText(const Result &result)
         added += r.change == Change::New;
         gone += r.change == Change::Gone;
     }
-    return tr("changed: %1 moved, %2 new, %3 gone").arg(moved).arg(added).arg(gone);
+    return tr("changed: %1 moved, %2 new, %3 gone").arg(QString::number(moved), QString::number(added), QString::number(gone));
 }
 
 } // namespace comparison

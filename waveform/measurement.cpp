@@ -60,8 +60,8 @@ QString DistanceWithError::feetText() const
 DistanceWithError distanceWithError(double cursorDistance, double vp, double vpError)
 {
     return {metresAndFeet(cursorDistance, vp),
-            {distanceText(distanceError(metresFactor, cursorDistance, vp, vpError)),
-             distanceText(distanceError(feetFactor, cursorDistance, vp, vpError))}};
+            {errorText(distanceError(metresFactor, cursorDistance, vp, vpError)),
+             errorText(distanceError(feetFactor, cursorDistance, vp, vpError))}};
 }
 
 double errorToFourDecimals(double error)
@@ -69,6 +69,23 @@ double errorToFourDecimals(double error)
     // The small allowance keeps a figure of exactly four decimals from
     // rounding up past itself through its binary form.
     return std::ceil(error * 1e4 - 1e-6) / 1e4;
+}
+
+QString errorText(double error)
+{
+    // The same allowance as above, for a tenth exactly.
+    return QString::number(std::ceil(error * 10.0 - 1e-6) / 10.0, 'f', 1);
+}
+
+QString vpOutsideText(double vp, double low, double high)
+{
+    for (int decimals = 2; decimals < 17; ++decimals) {
+        const QString text = QString::number(vp, 'f', decimals);
+        const double shown = text.toDouble();
+        if (shown < low || shown > high)
+            return text;
+    }
+    return QString::number(vp, 'g', 17);
 }
 
 QString vpText(double thousandths)

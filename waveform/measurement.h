@@ -49,14 +49,14 @@ MetresAndFeet metresAndFeet(double cursorDistance, double vp);
 double distanceError(double unitFactor, double cursorDistance, double vp, double vpError);
 
 /// A distance between two points in both units, each with its worst-case
-/// error, one decimal each.
+/// error, one decimal each; the errors rounded up.
 struct DistanceWithError
 {
     MetresAndFeet distance;   ///< "133.9", "439.4"
-    MetresAndFeet error;      ///< "3.7", "12.2"
+    MetresAndFeet error;      ///< "3.8", "12.3"
 
-    QString metresText() const;   ///< "133.9 m ± 3.7 m"
-    QString feetText() const;     ///< "439.4 ft ± 12.2 ft"
+    QString metresText() const;   ///< "133.9 m ± 3.8 m"
+    QString feetText() const;     ///< "439.4 ft ± 12.3 ft"
 };
 
 /// A cursor distance at a Vp known to within vpError, in metres and in feet.
@@ -65,6 +65,14 @@ DistanceWithError distanceWithError(double cursorDistance, double vp, double vpE
 /// An error rounded up to four decimals, so a figure shown or kept never
 /// claims more than is known.
 double errorToFourDecimals(double error);
+
+/// An error as a distance is shown, one decimal, rounded up for the same
+/// reason: 3.72 gives "3.8".
+QString errorText(double error);
+
+/// A Vp outside `low` to `high` with as few decimals as show it outside,
+/// two at least: 0.39996 against 0.4 gives "0.39996", not "0.400".
+QString vpOutsideText(double vp, double low, double high);
 
 /// A Vp stored in thousandths as the velocity box shows it: 550 gives "0.55",
 /// 1000 gives "1".

@@ -91,7 +91,7 @@ Rounded rounded(const Location &location)
         result.length.*unit = measurement::distanceText(length);
         result.fromA.*unit = measurement::distanceText(fromA);
         result.fromB.*unit = measurement::distanceText(length - fromA);
-        result.error.*unit = measurement::distanceText(location.error * perMetre);
+        result.error.*unit = measurement::errorText(location.error * perMetre);
     }
     result.vp = QString::number(location.vp, 'f', 4);
     // Wide enough for the Vp as rounded, to four decimals, as well.

@@ -75,7 +75,7 @@ struct Rounded
     measurement::MetresAndFeet length;
     measurement::MetresAndFeet fromA;
     measurement::MetresAndFeet fromB;
-    measurement::MetresAndFeet error;
+    measurement::MetresAndFeet error;   ///< rounded up to a tenth
     QString vp;                 ///< four decimals: "0.6600"
     QString vpError;            ///< rounded up to four decimals, covering the Vp's own rounding: "0.0052"
 };

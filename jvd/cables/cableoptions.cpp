@@ -125,7 +125,8 @@ int Save::keep(double vp, double vpError, double metres, const QStringList &file
 {
     if (vp < measurement::lowestCableVp || vp > measurement::highestCableVp) {
         return refuse(tr("Vp %1 lies outside %2, what a real cable has")
-                          .arg(QString::number(vp, 'f', 4), measurement::cableVpRange()),
+                          .arg(measurement::vpOutsideText(vp, measurement::lowestCableVp, measurement::highestCableVp),
+                               measurement::cableVpRange()),
                       ExitChanged);
     }
     cablestore::Calibration calibration;
@@ -140,9 +141,10 @@ int Save::keep(double vp, double vpError, double metres, const QStringList &file
     const cablestore::Outcome kept = cablestore::keep(calibration, &replaced);
     if (!kept.ok())
         return storeFailure(call, kept);
-    const QString what = tr("Vp %1 \u00b1 %2 from %3 m on %4")
+    // The store keeps metres; the message says the length as it was given.
+    const QString what = tr("Vp %1 \u00b1 %2 from %3 on %4")
                              .arg(QString::number(calibration.vp, 'g', 6), QString::number(calibration.vpError, 'g', 6),
-                                  QString::number(calibration.lengthMetres, 'g', 6),
+                                  call.givenLength(),
                                   calibration.files.join(QLatin1String(", ")));
     call.report(replaced ? tr("cable '%1' saved, replacing the earlier one: %2").arg(calibration.name, what)
                          : tr("cable '%1' saved: %2").arg(calibration.name, what));

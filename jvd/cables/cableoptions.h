@@ -64,8 +64,8 @@ public:
 
     /// Keeps the Vp, its error, the length and the files it came from under
     /// the name, replacing one of that name, and says on standard error what
-    /// was kept ("cable 'NAME' saved: Vp 0.62 ± 0.0177 from 133.9 m on
-    /// FILE"). A Vp outside what a real cable has is refused (ExitChanged).
+    /// was kept ("cable 'NAME' saved: Vp 0.62 ± 0.0177 from 439.4 ft on
+    /// FILE", the length in the unit --length gave). A Vp outside what a real cable has is refused (ExitChanged).
     /// Returns ExitSuccess, or the exit code after saying why nothing was
     /// saved.
     int keep(double vp, double vpError, double metres, const QStringList &files) const;

@@ -11,6 +11,7 @@
 #include <QJsonDocument>
 #include <QLockFile>
 #include <QStandardPaths>
+#include <QTemporaryFile>
 
 #include <algorithm>
 #include <cmath>
@@ -46,6 +47,31 @@ QString shownPath()
 QString quoted(const QString &name)
 {
     return QLatin1Char('\'') + name + QLatin1Char('\'');
+}
+
+/// Why no file can be made in `folder`, in the system's words, as making a
+/// temporary one there says; empty when one can be made.
+QString whyNoNewFile(const QString &folder)
+{
+    QTemporaryFile probe(folder + QStringLiteral("/.cables-XXXXXX"));
+    return probe.open() ? QString() : probe.errorString();
+}
+
+/// Why `folder` could not be made, in the system's words: what its nearest
+/// part that exists says to a new entry, a file in the way saying it is no
+/// folder. Empty when that part takes one.
+QString whyNoFolder(const QString &folder)
+{
+    QFileInfo part(folder);
+    while (!part.exists() && !part.isRoot())
+        part.setFile(part.absolutePath());
+    return whyNoNewFile(part.absoluteFilePath());
+}
+
+/// A message and, when there is one, the system's reason after a colon.
+QString withReason(const QString &message, const QString &reason)
+{
+    return reason.isEmpty() ? message : tr("%1: %2").arg(message, reason);
 }
 
 bool inRange(const QJsonValue &value, double low, double high)
@@ -98,7 +124,7 @@ QString readStore(const QByteArray &bytes, QVector<Calibration> *calibrations)
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError)
-        return tr("not JSON: %1 at byte %2").arg(error.errorString()).arg(error.offset);
+        return tr("not JSON: %1 at byte %2").arg(error.errorString(), QString::number(error.offset));
     if (!document.isObject() || !document.object().value(cablesKey).isArray())
         return tr("not an object with a list \"cables\"");
     const QJsonArray entries = document.object().value(cablesKey).toArray();
@@ -106,11 +132,11 @@ QString readStore(const QByteArray &bytes, QVector<Calibration> *calibrations)
         Calibration calibration;
         const QString problem = readEntry(entries.at(i), &calibration);
         if (!problem.isEmpty())
-            return tr("cable %1: %2").arg(i + 1).arg(problem);
+            return tr("cable %1: %2").arg(QString::number(i + 1), problem);
         const bool twice = std::any_of(calibrations->cbegin(), calibrations->cend(),
                                        [&](const Calibration &kept) { return kept.name == calibration.name; });
         if (twice)
-            return tr("cable %1: the name %2 is there twice").arg(i + 1).arg(quoted(calibration.name));
+            return tr("cable %1: the name %2 is there twice").arg(QString::number(i + 1), quoted(calibration.name));
         calibrations->append(calibration);
     }
     return QString();
@@ -155,12 +181,13 @@ Outcome rewrite(const QString &refused, Change change)
     const QString folder = QFileInfo(file).absolutePath();
     if (!QDir().mkpath(folder))
         return failed(Status::NotWritten,
-                      tr("could not make the folder %1 for the cable store").arg(QDir::toNativeSeparators(folder)));
+                      withReason(tr("could not make the folder %1 for the cable store").arg(QDir::toNativeSeparators(folder)),
+                                 whyNoFolder(folder)));
     QLockFile lock(file + QStringLiteral(".lock"));
     if (!lock.tryLock(lockWaitMs)) {
         const QString why = lock.error() == QLockFile::LockFailedError
                                 ? tr("another program is saving a cable")
-                                : tr("its lock file cannot be made");
+                                : withReason(tr("its lock file cannot be made"), whyNoNewFile(folder));
         return failed(Status::NotWritten, tr("could not write the cable store %1: %2").arg(shownPath(), why));
     }
     QVector<Calibration> calibrations;

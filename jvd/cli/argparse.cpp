@@ -35,7 +35,7 @@ bool toFinite(const QString &text, double *value)
 
 } // namespace
 
-bool parseLength(const QString &text, double *metres, QString *error)
+bool parseLength(const QString &text, double *metres, QString *error, QString *shown)
 {
     static const QRegularExpression pattern(
         QStringLiteral("^\\s*(%1)\\s*(m|ft)?\\s*$").arg(number),
@@ -47,12 +47,15 @@ bool parseLength(const QString &text, double *metres, QString *error)
     double value = 0.0;
     if (!toFinite(match.captured(1), &value))
         return fail(error, tr("the length '%1' is too large").arg(text));
-    if (match.captured(2).compare(QLatin1String("ft"), Qt::CaseInsensitive) == 0)
+    const bool feet = match.captured(2).compare(QLatin1String("ft"), Qt::CaseInsensitive) == 0;
+    if (feet)
         value = value * measurement::metresFactor / measurement::feetFactor;
     // Checked after the conversion: a tiny length in feet can round to 0 m.
     if (!(value > 0.0))
         return fail(error, tr("the length must be more than 0, not '%1'").arg(text));
     *metres = value;
+    if (shown)
+        *shown = (feet ? tr("%1 ft") : tr("%1 m")).arg(match.captured(1));
     return true;
 }
 
@@ -148,8 +151,7 @@ bool parseTolerance(const QString &text, int largest, int *samples, QString *err
     const std::optional<int> value = wholeNumber(text, largest);
     if (!value)
         return fail(error, tr("the tolerance must be a whole number of samples from 0 to %1, not '%2'")
-                               .arg(largest)
-                               .arg(text));
+                               .arg(QString::number(largest), text));
     *samples = *value;
     return true;
 }
@@ -158,7 +160,8 @@ bool parseSample(const QString &text, int largest, int *sample, QString *error)
 {
     const std::optional<int> value = wholeNumber(text, largest);
     if (!value)
-        return fail(error, tr("a sample must be a whole number from 0 to %1, not '%2'").arg(largest).arg(text));
+        return fail(error,
+                    tr("a sample must be a whole number from 0 to %1, not '%2'").arg(QString::number(largest), text));
     *sample = *value;
     return true;
 }

@@ -41,6 +41,18 @@ QString optionLabel(const Option &option)
     return label;
 }
 
+/// Qt's words for a command line it cannot read ("Missing value after
+/// '--vp'.") in the tool's style: lower case, no full stop.
+QString inToolStyle(const QString &text)
+{
+    QString styled = text;
+    if (styled.endsWith(QLatin1Char('.')))
+        styled.chop(1);
+    if (!styled.isEmpty())
+        styled[0] = styled.at(0).toLower();
+    return styled;
+}
+
 /// The parser's complaint, with each unknown option named as it was typed
 /// ("--jsn", "-x") where the parser names it bare ("jsn", "x").
 QString errorAsTyped(const QCommandLineParser &parser, const QStringList &arguments)
@@ -65,10 +77,10 @@ QString errorAsTyped(const QCommandLineParser &parser, const QStringList &argume
             typed.append(written);
     }
     if (typed.isEmpty())
-        return parser.errorText();
+        return inToolStyle(parser.errorText());
     if (typed.size() == 1)
-        return tr("Unknown option '%1'.").arg(typed.first());
-    return tr("Unknown options: %1.").arg(typed.join(QLatin1String(", ")));
+        return tr("unknown option '%1'").arg(typed.first());
+    return tr("unknown options '%1'").arg(typed.join(QLatin1String("', '")));
 }
 
 } // namespace
@@ -176,6 +188,14 @@ std::optional<int> Invocation::readLength(double *metres) const
     if (!parseLength(value(lengthName), metres, &reason))
         return usageError(reason);
     return std::nullopt;
+}
+
+QString Invocation::givenLength() const
+{
+    double metres = 0.0;
+    QString shown;
+    parseLength(value(lengthName), &metres, nullptr, &shown);
+    return shown;
 }
 
 void Invocation::report(const QString &message) const

@@ -106,6 +106,10 @@ public:
     /// exit code when it is missing or wrong.
     std::optional<int> readLength(double *metres) const;
 
+    /// The --length value as messages show it, in the unit it was given in
+    /// ("885.9 ft"); empty when it is missing or wrong.
+    QString givenLength() const;
+
     /// "jvd: <message>" on standard error.
     void report(const QString &message) const;
 

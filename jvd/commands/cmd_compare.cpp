@@ -89,13 +89,11 @@ void writeText(const QString &baseline, const QString &current, const comparison
     const auto line = [&out](const QString &label, const QString &value) {
         out << (label + QLatin1Char(':')).leftJustified(12) << value << '\n';
     };
-    line(tr("baseline"), tr("%1, launch at sample %2").arg(baseline).arg(result.baselineLaunch));
+    line(tr("baseline"), tr("%1, launch at sample %2").arg(baseline, QString::number(result.baselineLaunch)));
     line(tr("current"), tr("%1, launch at sample %2, %3 times the baseline's height")
-                            .arg(current)
-                            .arg(result.currentLaunch)
-                            .arg(QString::number(result.gain, 'f', 2)));
+                            .arg(current, QString::number(result.currentLaunch), QString::number(result.gain, 'f', 2)));
     line(tr("vp"), QString::number(vp, 'g', 6));
-    line(tr("tolerance"), tr("%1 samples").arg(result.tolerance));
+    line(tr("tolerance"), result.tolerance == 1 ? tr("1 sample") : tr("%1 samples").arg(result.tolerance));
     for (const comparison::Row &row : comparison::rows(result, vp, vpError)) {
         out << row.change.leftJustified(10) << ' ' << row.polarity.leftJustified(4) << "  " << tr("sample") << ' '
             << row.samples.leftJustified(10) << "  " << row.metres << ", " << row.feet << "  " << tr("size") << ' '

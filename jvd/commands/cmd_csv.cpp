@@ -40,9 +40,7 @@ QByteArray csvBytes(const recordcodec::DecodedRecord &record, double vp)
         const measurement::MetresAndFeet distance =
             measurement::metresAndFeet(measurement::cursorDistance(record.cursor1, k), vp);
         const QString row = QStringLiteral("%1,%2,%3,%4\n")
-            .arg(k)
-            .arg(record.samples.at(k))
-            .arg(distance.metres, distance.feet);
+            .arg(QString::number(k), QString::number(record.samples.at(k)), distance.metres, distance.feet);
         csv += row.toLatin1();
     }
     return csv;

@@ -100,8 +100,8 @@ void describe(const recordcodec::DecodedRecord &record, const QString &title, co
     row->reflectionMetres = found.metresText();
     row->reflectionFeet = found.feetText();
     row->reflectionDetail = tr("sample %1, %2, size %3")
-                                .arg(first.sample)
-                                .arg(polarityText(first.polarity), QString::number(first.size, 'f', 2));
+                                .arg(QString::number(first.sample), polarityText(first.polarity),
+                                     QString::number(first.size, 'f', 2));
     row->reflectionKey = measurement::distance(measurement::metresFactor, reach, vp);
 }
 

@@ -27,9 +27,9 @@ cli::CommandHelp infoHelp()
                "for the stored Vp (one decimal, as the window shows it) with its worst-case error,\n"
                "the number of samples and the lowest and highest amplitude. Each cursor stands\n"
                "within half a sample of the true point, so the distance is good to one sample\n"
-               "step (6 x Vp metres), written \"133.9 m \u00b1 3.7 m\". A title of several lines is\n"
-               "shown on one line. Files that cannot be read are named on standard error; the\n"
-               "others are still shown.\n"),
+               "step (6 x Vp metres), written \"133.9 m \u00b1 3.8 m\", the error rounded up. A\n"
+               "title of several lines is shown on one line. Files that cannot be read are named\n"
+               "on standard error; the others are still shown.\n"),
             {{{jsonOption}, QString(),
               QT_TRANSLATE_NOOP("jvd", "a JSON array, one object per readable file, with the keys file,\n"
                                        "title, vp, fault, fault_code, cursor1, cursor2, distance_m,\n"
@@ -94,7 +94,7 @@ void writeText(const Summary &s, QTextStream &out)
     line(tr("cursor 2"), QString::number(s.cursor2));
     line(tr("distance"), tr("%1, %2").arg(s.distance.metresText(), s.distance.feetText()));
     line(tr("samples"), QString::number(s.samples));
-    line(tr("amplitude"), tr("%1 to %2").arg(s.lowest).arg(s.highest));
+    line(tr("amplitude"), tr("%1 to %2").arg(QString::number(s.lowest), QString::number(s.highest)));
 }
 
 QJsonObject toJson(const Summary &s)

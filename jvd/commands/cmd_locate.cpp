@@ -88,10 +88,8 @@ void writeText(const twoendsrequest::Ends &ends, QTextStream &out)
     for (const auto &[label, side, waveform] :
          {std::make_tuple(tr("A"), &location.a, &ends.a), std::make_tuple(tr("B"), &location.b, &ends.b)}) {
         line(label, tr("%1, launch at sample %2, fault at sample %3 (%4)")
-                        .arg(cli::nativePath(waveform->path))
-                        .arg(side->launch)
-                        .arg(side->fault)
-                        .arg(polarityName(side->polarity)));
+                        .arg(cli::nativePath(waveform->path), QString::number(side->launch),
+                             QString::number(side->fault), polarityName(side->polarity)));
     }
     const twoends::Rounded rounded = twoends::rounded(location);
     line(tr("length"), QStringLiteral("%1 m, %2 ft").arg(rounded.length.metres, rounded.length.feet));
@@ -100,16 +98,13 @@ void writeText(const twoendsrequest::Ends &ends, QTextStream &out)
     line(tr("from B"), QStringLiteral("%1 m \u00b1 %2 m, %3 ft \u00b1 %4 ft")
                            .arg(rounded.fromB.metres, rounded.error.metres, rounded.fromB.feet, rounded.error.feet));
     line(tr("vp"), tr("%1 \u00b1 %2 from the two ends; stored: A %3, B %4")
-                       .arg(rounded.vp, rounded.vpError)
-                       .arg(cli::storedVp(ends.a.record))
-                       .arg(cli::storedVp(ends.b.record)));
+                       .arg(rounded.vp, rounded.vpError, QString::number(cli::storedVp(ends.a.record)),
+                            QString::number(cli::storedVp(ends.b.record))));
     const measurement::DistanceWithError fromA = singleEnded(location.a, ends.a);
     const measurement::DistanceWithError fromB = singleEnded(location.b, ends.b);
     line(tr("single-ended"), tr("from A %1 at Vp %2, from B %3 at Vp %4")
-                                 .arg(fromA.metresText())
-                                 .arg(cli::storedVp(ends.a.record))
-                                 .arg(fromB.metresText())
-                                 .arg(cli::storedVp(ends.b.record)));
+                                 .arg(fromA.metresText(), QString::number(cli::storedVp(ends.a.record)),
+                                      fromB.metresText(), QString::number(cli::storedVp(ends.b.record))));
 }
 
 /// A figure, or null when there is none.

@@ -87,7 +87,7 @@ int cmdVp(const QStringList &arguments, QTextStream &out, QTextStream &err)
     const double gap = std::abs(measurement::cursorDistance(record.cursor1, record.cursor2));
     if (gap == 0.0) {
         cli::report(tr("%1: both cursors stand at sample %2, so no Vp gives a length")
-                        .arg(name).arg(record.cursor1), err);
+                        .arg(name, QString::number(record.cursor1)), err);
         return ExitFileError;
     }
     // The distance at Vp 1.0 between the cursors; the Vp scales it to the length.
@@ -95,10 +95,11 @@ int cmdVp(const QStringList &arguments, QTextStream &out, QTextStream &err)
     const QString text = QString::number(vp, 'f', 2);
     const double rounded = text.toDouble();
     if (rounded < measurement::lowestVp || rounded > measurement::highestVp) {
-        cli::report(tr("%1: a length of %2 m between samples %3 and %4 needs Vp %5, outside %6, the Vps the program "
+        cli::report(tr("%1: a length of %2 between samples %3 and %4 needs Vp %5, outside %6, the Vps the program "
                        "computes with")
-                        .arg(name, QString::number(metres, 'g', 6), QString::number(record.cursor1),
-                             QString::number(record.cursor2), QString::number(vp, 'g', 3),
+                        .arg(name, call.givenLength(), QString::number(record.cursor1),
+                             QString::number(record.cursor2),
+                             measurement::vpOutsideText(vp, measurement::lowestVp, measurement::highestVp),
                              measurement::computedVpRange()),
                     err);
         return ExitFileError;

@@ -22,7 +22,7 @@ bool parseRange(const QString &text, int highest, int *first, int *last, QString
     const int b = match.capturedLength(2) > 0 ? match.captured(2).toInt() : a;
     const int lowest = commandframing::firstRegister;
     if (a < lowest || b > highest || a > highest || b < lowest) {
-        *error = tr("'%1': registers go from %2 to %3").arg(text).arg(lowest).arg(highest);
+        *error = tr("'%1': registers go from %2 to %3").arg(text, QString::number(lowest), QString::number(highest));
         return false;
     }
     if (b < a) {

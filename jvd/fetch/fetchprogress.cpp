@@ -27,10 +27,10 @@ QString FetchProgress::clockText(qint64 ms)
 {
     const qint64 seconds = ms / 1000;
     const qint64 h = seconds / 3600, m = seconds / 60 % 60, s = seconds % 60;
-    const QLatin1Char zero('0');
+    const auto twoDigits = [](qint64 n) { return QString::number(n).rightJustified(2, QLatin1Char('0')); };
     if (h > 0)
-        return QStringLiteral("%1:%2:%3").arg(h).arg(m, 2, 10, zero).arg(s, 2, 10, zero);
-    return QStringLiteral("%1:%2").arg(m).arg(s, 2, 10, zero);
+        return QStringLiteral("%1:%2:%3").arg(QString::number(h), twoDigits(m), twoDigits(s));
+    return QStringLiteral("%1:%2").arg(QString::number(m), twoDigits(s));
 }
 
 QString FetchProgress::bar(int done, int total, int width)
@@ -52,9 +52,8 @@ QString FetchProgress::figures() const
     const qint64 elapsed = clock.elapsed();
     const qint64 left = remainingMs(doneMs, done, total, elapsed);
     return tr("%1/%2, %3 elapsed, %4 left")
-        .arg(done)
-        .arg(total)
-        .arg(clockText(elapsed), left < 0 ? QStringLiteral("-:--") : clockText(left));
+        .arg(QString::number(done), QString::number(total), clockText(elapsed),
+             left < 0 ? QStringLiteral("-:--") : clockText(left));
 }
 
 void FetchProgress::drawLine()

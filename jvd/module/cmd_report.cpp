@@ -169,8 +169,7 @@ int cmdReport(const QStringList &arguments, QTextStream &out, QTextStream &err)
         return call.usageError(tr("no waveform file given"));
     if (files.size() > mostWaveforms)
         return call.usageError(tr("%1 waveform files given; a page holds at most %2, as the window does")
-                                   .arg(files.size())
-                                   .arg(mostWaveforms));
+                                   .arg(QString::number(files.size()), QString::number(mostWaveforms)));
     if (!call.isSet(outputOption))
         return call.usageError(tr("no output file given (-o)"));
     const QString output = call.value(outputOption);
@@ -234,8 +233,7 @@ int cmdReport(const QStringList &arguments, QTextStream &out, QTextStream &err)
             last = qMax(last, int(trace.samples.size()) - 1);
         if (cursor1 > last || cursor2 > last)
             return call.usageError(tr("--cursors %1: a cursor stands beyond the last sample, %2")
-                                       .arg(call.value(cursorsOption))
-                                       .arg(last));
+                                       .arg(call.value(cursorsOption), QString::number(last)));
     }
     if (call.isSet(referenceOption)) {
         reportpage::Reference reference{QFileInfo(baseline.path).fileName(),

@@ -89,9 +89,15 @@ void tst_StartOptions::parse_data()
     QTest::newRow("version") << QStringList({"--version"}) << StartOptions::ShowVersion << QStringList() << ""
                              << "";
     QTest::newRow("unknown option") << QStringList({"a.jvd", "--colour", "red"}) << invalid << QStringList()
-                                    << "" << "Unknown option 'colour'";
+                                    << "" << "jorvel: unknown option '--colour'\n";
+    QTest::newRow("unknown option with =") << QStringList({"--colour=red"}) << invalid << QStringList() << ""
+                                           << "jorvel: unknown option '--colour'\n";
+    QTest::newRow("unknown short option") << QStringList({"-x", "a.jvd"}) << invalid << QStringList() << ""
+                                          << "jorvel: unknown option '-x'\n";
+    QTest::newRow("two unknown options") << QStringList({"--colour", "-x"}) << invalid << QStringList() << ""
+                                         << "jorvel: unknown options '--colour', '-x'\n";
     QTest::newRow("port without device") << QStringList({"--port"}) << invalid << QStringList() << ""
-                                         << "Missing value after '--port'";
+                                         << "jorvel: missing value after '--port'\n";
 }
 
 void tst_StartOptions::parse()
@@ -138,9 +144,9 @@ void tst_StartOptions::realProgram_data()
     QTest::newRow("help after a window-system option")
         << QStringList({"-platform", "offscreen", "--help"}) << true << 0 << "--port <DEVICE>" << "";
     QTest::newRow("unknown option") << QStringList({"--bogus"}) << true << 2 << ""
-                                    << "jorvel: Unknown option 'bogus'.";
+                                    << "jorvel: unknown option '--bogus'\nTry 'jorvel --help'";
     QTest::newRow("port without device") << QStringList({"--port"}) << true << 2 << ""
-                                         << "jorvel: Missing value after '--port'.";
+                                         << "jorvel: missing value after '--port'\nTry 'jorvel --help'";
     // Without a display, one line instead of Qt's abort; an err ending in a
     // line feed is the whole of what the program says.
     const QString noDisplay = QStringLiteral(

@@ -5,6 +5,8 @@
 #include <QProcess>
 #include <QTextStream>
 
+#include <cmath>
+
 namespace jvdtest {
 
 Result run(Command command, const QStringList &arguments)
@@ -16,6 +18,12 @@ Result run(Command command, const QStringList &arguments)
         result.code = command(arguments, out, err);
     }
     return result;
+}
+
+QString errorUp(double error)
+{
+    // A tenth exactly, a little off in binary, stays itself.
+    return QString::number(std::ceil(error * 10.0 - 1e-6) / 10.0, 'f', 1);
 }
 
 Result runProgram(const QString &program, const QStringList &arguments)

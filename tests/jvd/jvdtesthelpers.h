@@ -23,6 +23,10 @@ struct Result
 /// Runs a command function on its words, collecting both streams.
 Result run(Command command, const QStringList &arguments);
 
+/// An error as the tool prints it: one decimal, rounded up, never to the
+/// nearest (3.72 gives "3.8").
+QString errorUp(double error);
+
 /// Runs a program as its own process, collecting both streams; code -1 when
 /// it did not finish normally within a minute.
 Result runProgram(const QString &program, const QStringList &arguments);

@@ -413,15 +413,17 @@ void tst_ArgParse::unknownOptionAsTyped_data()
     QTest::addColumn<QStringList>("words");
     QTest::addColumn<QString>("message");
 
-    QTest::newRow("long") << QStringList{"--jsn", "a.jvd"} << "Unknown option '--jsn'.";
-    QTest::newRow("long with a value") << QStringList{"a.jvd", "--colour=red"} << "Unknown option '--colour'.";
-    QTest::newRow("short") << QStringList{"-x", "a.jvd"} << "Unknown option '-x'.";
-    QTest::newRow("one dash, several letters") << QStringList{"-jsn", "a.jvd"} << "Unknown option '-jsn'.";
+    QTest::newRow("long") << QStringList{"--jsn", "a.jvd"} << "unknown option '--jsn'";
+    QTest::newRow("long with a value") << QStringList{"a.jvd", "--colour=red"} << "unknown option '--colour'";
+    QTest::newRow("short") << QStringList{"-x", "a.jvd"} << "unknown option '-x'";
+    QTest::newRow("one dash, several letters") << QStringList{"-jsn", "a.jvd"} << "unknown option '-jsn'";
     QTest::newRow("two of them") << QStringList{"--jsn", "a.jvd", "-x", "--json"}
-                                 << "Unknown options: --jsn, -x.";
-    QTest::newRow("the same one twice") << QStringList{"--jsn", "--jsn"} << "Unknown option '--jsn'.";
+                                 << "unknown options '--jsn', '-x'";
+    QTest::newRow("the same one twice") << QStringList{"--jsn", "--jsn"} << "unknown option '--jsn'";
     QTest::newRow("after the end of options, a file") << QStringList{"--jsn", "--", "--other"}
-                                                      << "Unknown option '--jsn'.";
+                                                      << "unknown option '--jsn'";
+    // Qt's other complaints in the same style: lower case, no full stop.
+    QTest::newRow("a value missing") << QStringList{"a.jvd", "--vp"} << "missing value after '--vp'";
 }
 
 // The message names an unknown option with its dashes, as the user typed it.

@@ -30,7 +30,7 @@ Row readableRow(const QString &name)
         row.samples.append(quint16(20000 + (k % 50) * 10));
     row.cursor1 = 8;
     row.cursor2 = 112;
-    row.distanceMetres = QStringLiteral("418.1 m ± 4.0 m");
+    row.distanceMetres = QStringLiteral("418.1 m ± 4.1 m");
     row.distanceFeet = QStringLiteral("1371.7 ft ± 13.2 ft");
     row.distanceKey = 418.08;
     row.modified = QDateTime(QDate(2026, 3, 4), QTime(5, 6), Qt::UTC);

@@ -139,13 +139,17 @@ void tst_JvdCables::saveFromVp_data()
     // N the samples between the cursors) lies from the Vp saved, rounded up.
     QTest::addColumn<double>("vpError");
     QTest::addColumn<double>("metres");
-    QTest::newRow("short, metres") << "short-135m.jvd" << "133.9m" << "0.62" << 0.0177 << 133.9;
-    QTest::newRow("short, feet") << "short-135m.jvd" << "439.4ft" << "0.62" << 0.0178 << 439.4 * 3.0 / 9.843;
-    QTest::newRow("open, bare metres") << "open-420m.jvd" << "420" << "0.67" << 0.0097 << 420.0;
-    QTest::newRow("resistive") << "resistive-880m.jvd" << "880 m" << "0.69" << 0.0047 << 880.0;
-    QTest::newRow("good, feet") << "good-1450m.jvd" << "4757FT" << "0.66" << 0.0021 << 4757 * 3.0 / 9.843;
-    QTest::newRow("dead short") << "deadshort-610m.jvd" << "610m" << "0.56" << 0.0045 << 610.0;
-    QTest::newRow("Vp 1") << "short-135m.jvd" << "216m" << "1.00" << 0.0286 << 216.0;
+    // The length as the message says it: in the unit given, though kept in metres.
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("short, metres") << "short-135m.jvd" << "133.9m" << "0.62" << 0.0177 << 133.9 << "133.9 m";
+    QTest::newRow("short, feet") << "short-135m.jvd" << "439.4ft" << "0.62" << 0.0178 << 439.4 * 3.0 / 9.843
+                                 << "439.4 ft";
+    QTest::newRow("open, bare metres") << "open-420m.jvd" << "420" << "0.67" << 0.0097 << 420.0 << "420 m";
+    QTest::newRow("resistive") << "resistive-880m.jvd" << "880 m" << "0.69" << 0.0047 << 880.0 << "880 m";
+    QTest::newRow("good, feet") << "good-1450m.jvd" << "4757FT" << "0.66" << 0.0021 << 4757 * 3.0 / 9.843
+                                << "4757 ft";
+    QTest::newRow("dead short") << "deadshort-610m.jvd" << "610m" << "0.56" << 0.0045 << 610.0 << "610 m";
+    QTest::newRow("Vp 1") << "short-135m.jvd" << "216m" << "1.00" << 0.0286 << 216.0 << "216 m";
 }
 
 void tst_JvdCables::saveFromVp()
@@ -155,6 +159,7 @@ void tst_JvdCables::saveFromVp()
     QFETCH(QString, vp);
     QFETCH(double, vpError);
     QFETCH(double, metres);
+    QFETCH(QString, shown);
     const QString name = QStringLiteral("Feeder 3 \u2013 S\u00fcd");
     const QString path = QDir::toNativeSeparators(QFileInfo(samplefiles::path(file)).absoluteFilePath());
     QDateTime before = QDateTime::currentDateTimeUtc();
@@ -171,7 +176,8 @@ void tst_JvdCables::saveFromVp()
     const QString said = QStringLiteral("jvd: cable '%1' saved: Vp %2 \u00b1 %3 from ")
                              .arg(name, QString::number(vp.toDouble()), QString::number(vpError, 'g', 6));
     QVERIFY2(r.err.startsWith(said), qPrintable(r.err));
-    QVERIFY2(r.err.endsWith(QStringLiteral(" m on ") + path + QLatin1Char('\n')), qPrintable(r.err));
+    QVERIFY2(r.err.endsWith(QStringLiteral(" from ") + shown + QStringLiteral(" on ") + path + QLatin1Char('\n')),
+             qPrintable(r.err));
 
     const QJsonArray cables = storedCables();
     QCOMPARE(cables.size(), 1);
@@ -523,7 +529,7 @@ void tst_JvdCables::wrongUsage_data()
     QTest::newRow("cables with a file") << QStringList{"cables", sample("short-135m.jvd")}
                                         << "jvd cables takes no files";
     QTest::newRow("remove with --json") << QStringList{"cables", "--remove", "Feeder 7", "--json"} << "--json";
-    QTest::newRow("remove without a name") << QStringList{"cables", "--remove"} << "Missing value after '--remove'";
+    QTest::newRow("remove without a name") << QStringList{"cables", "--remove"} << "missing value after '--remove'";
     QTest::newRow("save twice") << QStringList{"vp", sample("short-135m.jvd"), "--length", "150m", "--save", "a",
                                                "--save", "b"}
                                 << "option --save given more than once";

@@ -26,9 +26,9 @@ jvdtest::Command commandNamed(const QString &name)
 }
 
 /// One sample step at a Vp, worked out here: unit factor times 2 times Vp,
-/// one decimal.
-QString stepMetres(double vp) { return QString::number(3.0 * 2 * vp, 'f', 1); }
-QString stepFeet(double vp) { return QString::number(9.843 * 2 * vp, 'f', 1); }
+/// one decimal, rounded up as an error is.
+QString stepMetres(double vp) { return jvdtest::errorUp(3.0 * 2 * vp); }
+QString stepFeet(double vp) { return jvdtest::errorUp(9.843 * 2 * vp); }
 
 /// The info block the command must print for a sample file at `path`.
 QString infoBlock(const QString &path, const samplefiles::Sample &sample)
@@ -216,19 +216,20 @@ void tst_JvdCommands::infoVpError_data()
 {
     // The short sample: cursors 36 samples apart at Vp 0.62, so 133.9 m with
     // one sample step of 3.72 m (12.205 ft); a Vp error E adds E / 0.62 of it.
+    // Errors are rounded up: 3.72 m is shown 3.8 m.
     QTest::addColumn<QStringList>("options");
     QTest::addColumn<QString>("distance");
     QTest::addColumn<double>("errorMetres");
     QTest::addColumn<double>("errorFeet");
-    QTest::newRow("without") << QStringList() << QString::fromUtf8("133.9 m \u00b1 3.7 m, 439.4 ft \u00b1 12.2 ft")
-                             << 3.7 << 12.2;
+    QTest::newRow("without") << QStringList() << QString::fromUtf8("133.9 m \u00b1 3.8 m, 439.4 ft \u00b1 12.3 ft")
+                             << 3.8 << 12.3;
     QTest::newRow("0") << QStringList{"--vp-error", "0"}
-                       << QString::fromUtf8("133.9 m \u00b1 3.7 m, 439.4 ft \u00b1 12.2 ft") << 3.7 << 12.2;
+                       << QString::fromUtf8("133.9 m \u00b1 3.8 m, 439.4 ft \u00b1 12.3 ft") << 3.8 << 12.3;
     QTest::newRow("a hundredth") << QStringList{"--vp-error", "0.01"}
                                  << QString::fromUtf8("133.9 m \u00b1 5.9 m, 439.4 ft \u00b1 19.3 ft") << 5.9 << 19.3;
     QTest::newRow("five hundredths") << QStringList{"--vp-error=.05"}
-                                     << QString::fromUtf8("133.9 m \u00b1 14.5 m, 439.4 ft \u00b1 47.6 ft") << 14.5
-                                     << 47.6;
+                                     << QString::fromUtf8("133.9 m \u00b1 14.6 m, 439.4 ft \u00b1 47.7 ft") << 14.6
+                                     << 47.7;
 }
 
 void tst_JvdCommands::infoVpError()
@@ -297,7 +298,7 @@ void tst_JvdCommands::badFile()
              qPrintable(info.err));
     QVERIFY2(info.out.startsWith(QStringLiteral("file:      ") + QDir::toNativeSeparators(good) + '\n'),
              qPrintable(info.out));
-    QVERIFY(info.out.contains(QStringLiteral("distance:  133.9 m \u00b1 3.7 m, 439.4 ft \u00b1 12.2 ft\n")));
+    QVERIFY(info.out.contains(QStringLiteral("distance:  133.9 m \u00b1 3.8 m, 439.4 ft \u00b1 12.3 ft\n")));
 
     const jvdtest::Result json = run(cmdInfo, {QStringLiteral("info"), QStringLiteral("--json"), good, bad});
     QCOMPARE(json.code, 1);
@@ -611,7 +612,7 @@ void tst_JvdCommands::everyCommandHelp()
             if (!option.valueName.isEmpty())
                 words << dir.filePath(QStringLiteral("value"));
             const jvdtest::Result tried = run(command->run, words);
-            QVERIFY2(!tried.err.contains(QLatin1String("Unknown option")), qPrintable(tried.err));
+            QVERIFY2(!tried.err.contains(QLatin1String("unknown option")), qPrintable(tried.err));
             QVERIFY2(tried.code == 0 || tried.code == 2, qPrintable(tried.err));
         }
     }
@@ -633,7 +634,7 @@ void tst_JvdCommands::numbersIgnoreLocale()
     const jvdtest::Result vp = run(cmdVp, {QStringLiteral("vp"), path, QStringLiteral("--length"), QStringLiteral("133.9m")});
     QLocale::setDefault(previous);
     QVERIFY2(info.out.contains(QStringLiteral("vp:        0.62\n")), qPrintable(info.out));
-    QVERIFY2(info.out.contains(QStringLiteral("distance:  133.9 m \u00b1 3.7 m, 439.4 ft \u00b1 12.2 ft\n")),
+    QVERIFY2(info.out.contains(QStringLiteral("distance:  133.9 m \u00b1 3.8 m, 439.4 ft \u00b1 12.3 ft\n")),
              qPrintable(info.out));
     QVERIFY2(csv.out.contains(QStringLiteral(",-29.8,-97.6\n")), qPrintable(csv.out.left(200)));
     QCOMPARE(vp.out, QStringLiteral("0.62\n"));

@@ -330,10 +330,9 @@ void tst_JvdCompare::compare()
             QCOMPARE(r.value(sides[side] + "sample").toInt(), samples[side]);
             QCOMPARE(r.value(sides[side] + "distance_m").toDouble(),
                      QString::number(3.0 * 2 * gap * vp, 'f', 1).toDouble());
-            QCOMPARE(r.value(sides[side] + "distance_error_m").toDouble(),
-                     QString::number(3.0 * 2 * vp, 'f', 1).toDouble());
+            QCOMPARE(r.value(sides[side] + "distance_error_m").toDouble(), jvdtest::errorUp(3.0 * 2 * vp).toDouble());
             QCOMPARE(r.value(sides[side] + "distance_error_ft").toDouble(),
-                     QString::number(9.843 * 2 * vp, 'f', 1).toDouble());
+                     jvdtest::errorUp(9.843 * 2 * vp).toDouble());
         }
     }
     const QJsonObject difference = object.value("difference").toObject();

@@ -144,7 +144,7 @@ bool setModified(const QString &path, const QDateTime &when)
     return file.open(QIODevice::ReadOnly) && file.setFileTime(when, QFileDevice::FileModificationTime);
 }
 
-/// A distance as the page gives it: "133.9 m ± 3.7 m", read into its parts.
+/// A distance as the page gives it: "133.9 m ± 3.8 m", read into its parts.
 struct Measured
 {
     bool ok = false;
@@ -338,7 +338,7 @@ void tst_JvdIndex::samplesInBrowser()
         QVERIFY(!row.unreadable);
         QCOMPARE(cellOf(row, QStringLiteral("Title")), sample->title);
         QCOMPARE(cellOf(row, QStringLiteral("Fault")), sample->fault);
-        QCOMPARE(cellOf(row, QStringLiteral("Date")), stamp.addSecs(3600 * i).toString(QStringLiteral("yyyy-MM-dd HH:mm")));
+        QCOMPARE(cellOf(row, QStringLiteral("File date")), stamp.addSecs(3600 * i).toString(QStringLiteral("yyyy-MM-dd HH:mm")));
 
         // The picture: one polyline point per sample, at x = its index, the
         // higher a sample the higher its point; the cursor lines at the
@@ -430,8 +430,8 @@ void tst_JvdIndex::distances()
         QVERIFY2(m.ok && f.ok, qPrintable(lines.join(QLatin1Char('|'))));
         QCOMPARE(m.value, QString::number(metres, 'f', 1));
         QCOMPARE(f.value, QString::number(feet, 'f', 1));
-        QCOMPARE(m.error, QString::number(6.0 * v + metres * vpError / v, 'f', 1));
-        QCOMPARE(f.error, QString::number((6.0 * v + metres * vpError / v) * 9.843 / 3.0, 'f', 1));
+        QCOMPARE(m.error, jvdtest::errorUp(6.0 * v + metres * vpError / v));
+        QCOMPARE(f.error, jvdtest::errorUp((6.0 * v + metres * vpError / v) * 9.843 / 3.0));
         if (vp == 0.0 && vpError == 0.0) {
             QCOMPARE(m.value, sample->metres);
             QCOMPARE(f.value, sample->feet);
@@ -516,7 +516,7 @@ void tst_JvdIndex::sortByClick_data()
         << QStringList{"good-1450m.jvd", "resistive-880m.jvd", "deadshort-610m.jvd", "open-420m.jvd",
                        "short-135m.jvd", bad};
     QTest::newRow("date, falling")
-        << "Date" << 2
+        << "File date" << 2
         << QStringList{"short-135m.jvd", "resistive-880m.jvd", "open-420m.jvd", "good-1450m.jvd",
                        "deadshort-610m.jvd", bad};
     QTest::newRow("waveform: back to the folder's order")
@@ -719,7 +719,8 @@ void tst_JvdIndex::baseline()
     // pulse (sample 8) at today's Vp, the good pair's 0.66; its open end
     // starts at sample 374, the open's at 112, the short at 44.
     const auto at = [](int gap) {
-        return QStringLiteral("%1 m \u00b1 %2 m").arg(3.0 * (2.0 * gap) * 0.66, 0, 'f', 1).arg(6.0 * 0.66, 0, 'f', 1);
+        return QStringLiteral("%1 m \u00b1 %2 m")
+            .arg(QString::number(3.0 * (2.0 * gap) * 0.66, 'f', 1), jvdtest::errorUp(6.0 * 0.66));
     };
     const QMap<QString, QPair<QString, QStringList>> expected{
         {"broken.jvd", {"not compared", {}}},

@@ -117,7 +117,7 @@ void tst_JvdProcess::exitCodes_data()
     QTest::newRow("vp, feet as a word of its own") << QStringList{"vp", "--length", "439.4", "ft", sample} << 0
                                                    << QByteArray("0.62\n") << QByteArray();
     QTest::newRow("unknown option, as typed") << QStringList{"info", "--jsn", sample} << 2 << QByteArray()
-                                              << QByteArray("jvd: Unknown option '--jsn'.\nusage: jvd info ");
+                                              << QByteArray("jvd: unknown option '--jsn'\nusage: jvd info ");
     QTest::newRow("option given twice") << QStringList{"csv", sample, "--vp", "0.5", "--vp", "0.7"} << 2
                                         << QByteArray()
                                         << QByteArray("jvd: option --vp given more than once\nusage: jvd csv ");
@@ -151,7 +151,7 @@ void tst_JvdProcess::runsWithoutDisplay_data()
     QTest::addColumn<QByteArray>("out");   // a line standard output holds
     QTest::addColumn<QString>("page");     // the file it writes with -o, in a folder of the test's; empty for none
     QTest::newRow("info") << QStringList{"info", sample}
-                          << QByteArray("distance:  418.1 m \xc2\xb1 4.0 m, 1371.7 ft \xc2\xb1 13.2 ft\n") << "";
+                          << QByteArray("distance:  418.1 m \xc2\xb1 4.1 m, 1371.7 ft \xc2\xb1 13.2 ft\n") << "";
     QTest::newRow("csv") << QStringList{"csv", sample} << QByteArray("sample,amplitude,distance_m,distance_ft\n")
                          << "";
     QTest::newRow("vp") << QStringList{"vp", sample, "--length", "418.1m"} << QByteArray("0.67\n") << "";
@@ -230,7 +230,7 @@ void tst_JvdProcess::moduleMissing()
     const Outcome info = runJvd({QStringLiteral("info"), samplefiles::path(QStringLiteral("open-420m.jvd"))},
                                 environment, alone);
     QCOMPARE(info.code, 0);
-    QVERIFY(info.out.contains("distance:  418.1 m \xc2\xb1 4.0 m, 1371.7 ft \xc2\xb1 13.2 ft\n"));
+    QVERIFY(info.out.contains("distance:  418.1 m \xc2\xb1 4.1 m, 1371.7 ft \xc2\xb1 13.2 ft\n"));
 }
 
 void tst_JvdProcess::outputInAnyLocale_data()
@@ -257,7 +257,7 @@ void tst_JvdProcess::outputInAnyLocale()
     QVERIFY2(r.out.contains("title:     Kabel S\xc3\xbc" "d\n"), r.out.constData());
     // Fixture: Vp 0.55, cursors 10 and 100.
     QVERIFY2(r.out.contains("vp:        0.55\n"), r.out.constData());
-    QVERIFY2(r.out.contains("distance:  297.0 m \xc2\xb1 3.3 m, 974.5 ft \xc2\xb1 10.8 ft\n"), r.out.constData());
+    QVERIFY2(r.out.contains("distance:  297.0 m \xc2\xb1 3.3 m, 974.5 ft \xc2\xb1 10.9 ft\n"), r.out.constData());
 }
 
 // A cable saved by one run is there for the next: listed, used for --cable

@@ -96,14 +96,14 @@ QString metresFor(int gap, double vp) { return QString::number(3.0 * 2 * gap * v
 QString feetFor(int gap, double vp) { return QString::number(9.843 * 2 * gap * vp, 'f', 1); }
 
 /// The error of a distance from the launch pulse: one sample step, unit
-/// factor times 2 times Vp, and vpError / Vp of the distance.
+/// factor times 2 times Vp, and vpError / Vp of the distance; rounded up.
 QString errorMetresFor(int gap, double vp, double vpError = 0.0)
 {
-    return QString::number(3.0 * 2 * vp + vpError / vp * 3.0 * 2 * gap * vp, 'f', 1);
+    return jvdtest::errorUp(3.0 * 2 * vp + vpError / vp * 3.0 * 2 * gap * vp);
 }
 QString errorFeetFor(int gap, double vp, double vpError = 0.0)
 {
-    return QString::number(9.843 * 2 * vp + vpError / vp * 9.843 * 2 * gap * vp, 'f', 1);
+    return jvdtest::errorUp(9.843 * 2 * vp + vpError / vp * 9.843 * 2 * gap * vp);
 }
 
 /// The size a reflection shows against the launch pulse, read off the samples
@@ -267,8 +267,9 @@ void tst_JvdReflections::vpOption()
     QCOMPARE(lines[1].sample, 44);
     QCOMPARE(lines[1].metres, QStringLiteral("108.0"));
     QCOMPARE(lines[1].feet, QStringLiteral("354.3"));
+    // One sample step, 3 m and 9.843 ft, the feet rounded up.
     QCOMPARE(lines[1].errorMetres, QStringLiteral("3.0"));
-    QCOMPARE(lines[1].errorFeet, QStringLiteral("9.8"));
+    QCOMPARE(lines[1].errorFeet, QStringLiteral("9.9"));
 }
 
 void tst_JvdReflections::vpError_data()

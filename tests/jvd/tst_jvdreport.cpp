@@ -364,7 +364,7 @@ void tst_JvdReport::pdfText()
     const QString text = pageText(out);
     const QStringList wanted = {
         QStringLiteral("Pump house supply short at 135 m"),               // the first file's title
-        QString::fromUtf8("133.9 m \u00b1 3.7 m / 439.4 ft \u00b1 12.2 ft"), QStringLiteral("Vp 0.62"),  // its cursors at its Vp
+        QString::fromUtf8("133.9 m \u00b1 3.8 m / 439.4 ft \u00b1 12.3 ft"), QStringLiteral("Vp 0.62"),  // its cursors at its Vp
         QStringLiteral("Short"), QStringLiteral("samples 8 and 44"),
         QStringLiteral("short-135m.jvd"), QStringLiteral("open-420m.jvd"), QStringLiteral("resistive-880m.jvd"),
         QStringLiteral("sample"), QStringLiteral("distance from cursor 1 (m)"),
@@ -448,10 +448,10 @@ void tst_JvdReport::options_data()
     QTest::addColumn<QStringList>("wanted");
     QTest::newRow("title") << QStringList{QStringLiteral("--title"), QStringLiteral("Cable 7, after repair")}
                            << QStringList{QStringLiteral("Cable 7, after repair"),
-                                          QString::fromUtf8("133.9 m \u00b1 3.7 m / 439.4 ft \u00b1 12.2 ft")};
+                                          QString::fromUtf8("133.9 m \u00b1 3.8 m / 439.4 ft \u00b1 12.3 ft")};
     QTest::newRow("cursors") << QStringList{QStringLiteral("--cursors"), QStringLiteral("100,400")}
                              << QStringList{QStringLiteral("samples 100 and 400"),
-                                            QString::fromUtf8("1116.0 m \u00b1 3.7 m / 3661.6 ft \u00b1 12.2 ft"),
+                                            QString::fromUtf8("1116.0 m \u00b1 3.8 m / 3661.6 ft \u00b1 12.3 ft"),
                                             QStringLiteral("Pump house supply short at 135 m")};
     QTest::newRow("a cursor on the last sample")
         << QStringList{QStringLiteral("--cursors"), QStringLiteral("507,8")}
@@ -460,7 +460,7 @@ void tst_JvdReport::options_data()
         << QStringList{QStringLiteral("--cursors"), QStringLiteral("400, 100"), QStringLiteral("--vp"),
                        QStringLiteral("0.5")}
         << QStringList{QStringLiteral("samples 400 and 100"),
-                       QString::fromUtf8("-900.0 m \u00b1 3.0 m / -2952.9 ft \u00b1 9.8 ft"), QStringLiteral("Vp 0.5")};
+                       QString::fromUtf8("-900.0 m \u00b1 3.0 m / -2952.9 ft \u00b1 9.9 ft"), QStringLiteral("Vp 0.5")};
     // The Vp error widens the distance's error by E / Vp of it and stands beside the Vp.
     QTest::newRow("vp error") << QStringList{QStringLiteral("--vp-error"), QStringLiteral("0.01")}
                               << QStringList{QString::fromUtf8("133.9 m \u00b1 5.9 m / 439.4 ft \u00b1 19.3 ft"),

@@ -781,7 +781,7 @@ void tst_JvdFetch::usageError_data()
     QTest::newRow("no folder") << QStringList{"--port", "p", "--nv", "1"} << "no folder given (-o)";
     QTest::newRow("no registers") << QStringList{"--port", "p", "-o", "x"} << "no registers given (--nv, --vol)";
     QTest::newRow("unknown option") << QStringList{"--port", "p", "--nv", "1", "-o", "x", "--all"}
-                                    << "Unknown option '--all'.";
+                                    << "unknown option '--all'";
     QTest::newRow("a word too many") << QStringList{"--port", "p", "--nv", "1", "-o", "x", "y"}
                                      << "unexpected argument 'y'";
     QTest::newRow("port twice") << QStringList{"--port", "p", "--nv", "1", "-o", "x", "-p", "p"}

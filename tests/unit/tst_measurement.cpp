@@ -31,6 +31,10 @@ private slots:
     void velocityNote();
     void errorToFourDecimals_data();
     void errorToFourDecimals();
+    void errorText_data();
+    void errorText();
+    void vpOutsideText_data();
+    void vpOutsideText();
     void typedVp_data();
     void typedVp();
 };
@@ -160,14 +164,15 @@ void tst_Measurement::distanceWithError_data()
     QTest::addColumn<double>("vpError");
     QTest::addColumn<QString>("metres");
     QTest::addColumn<QString>("feet");
-    QTest::newRow("short sample") << 72.0 << 0.62 << 0.0 << QString::fromUtf8("133.9 m \u00b1 3.7 m")
-                                  << QString::fromUtf8("439.4 ft \u00b1 12.2 ft");
+    // The errors rounded up: 3.72 m is "3.8", 12.205 ft "12.3".
+    QTest::newRow("short sample") << 72.0 << 0.62 << 0.0 << QString::fromUtf8("133.9 m \u00b1 3.8 m")
+                                  << QString::fromUtf8("439.4 ft \u00b1 12.3 ft");
     QTest::newRow("Vp to a hundredth") << 72.0 << 0.62 << 0.01 << QString::fromUtf8("133.9 m \u00b1 5.9 m")
                                        << QString::fromUtf8("439.4 ft \u00b1 19.3 ft");
     QTest::newRow("second cursor left") << -600.0 << 0.5 << 0.02 << QString::fromUtf8("-900.0 m \u00b1 39.0 m")
                                         << QString::fromUtf8("-2952.9 ft \u00b1 128.0 ft");
     QTest::newRow("Vp 1, a tenth off") << 100.0 << 1.0 << 0.1 << QString::fromUtf8("300.0 m \u00b1 36.0 m")
-                                       << QString::fromUtf8("984.3 ft \u00b1 118.1 ft");
+                                       << QString::fromUtf8("984.3 ft \u00b1 118.2 ft");
 }
 
 void tst_Measurement::distanceWithError()
@@ -313,6 +318,53 @@ void tst_Measurement::errorToFourDecimals()
     QFETCH(double, error);
     QFETCH(double, shown);
     QCOMPARE(measurement::errorToFourDecimals(error), shown);
+}
+
+void tst_Measurement::errorText_data()
+{
+    QTest::addColumn<double>("error");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("a sample step at Vp 0.62") << 6.0 * 0.62 << "3.8";
+    QTest::newRow("just past a tenth") << 0.10001 << "0.2";
+    QTest::newRow("below the first tenth") << 0.01 << "0.1";
+    // 6 x 0.6 is 3.5999... in binary: a tenth exactly stays itself.
+    QTest::newRow("a tenth exactly") << 6.0 * 0.6 << "3.6";
+    QTest::newRow("feet, a tenth of Vp off") << 19.686 + 98.43 << "118.2";
+    QTest::newRow("nothing") << 0.0 << "0.0";
+}
+
+// An error shown at one decimal never claims more than is known: up, not to
+// the nearest tenth.
+void tst_Measurement::errorText()
+{
+    QFETCH(double, error);
+    QFETCH(QString, shown);
+    QCOMPARE(measurement::errorText(error), shown);
+}
+
+void tst_Measurement::vpOutsideText_data()
+{
+    QTest::addColumn<double>("vp");
+    QTest::addColumn<double>("low");
+    QTest::addColumn<double>("high");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("below a cable's, at two decimals") << 0.39 << 0.4 << 1.0 << "0.39";
+    QTest::newRow("just below a cable's") << 0.39996 << 0.4 << 1.0 << "0.39996";
+    QTest::newRow("just above light") << 1.004 << 0.01 << 1.0 << "1.004";
+    QTest::newRow("a hair above light") << 1.0000001 << 0.4 << 1.0 << "1.0000001";
+    QTest::newRow("far below") << 0.004 << 0.01 << 1.0 << "0.00";
+}
+
+// Shown with as many decimals as it takes to see that it lies outside.
+void tst_Measurement::vpOutsideText()
+{
+    QFETCH(double, vp);
+    QFETCH(double, low);
+    QFETCH(double, high);
+    QFETCH(QString, shown);
+    QCOMPARE(measurement::vpOutsideText(vp, low, high), shown);
 }
 
 void tst_Measurement::typedVp_data()
