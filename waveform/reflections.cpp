@@ -55,6 +55,7 @@ constexpr double beyondShare = 0.25;
 constexpr int baselineHalfWindow = 40;  // of the running median that first finds the pulses
 constexpr double baselineWidth = 20.0;  // samples, the spread of the line fit's weights
 constexpr int fewestQuiet = 8;
+constexpr double bellReach = 6.0;       // baseline widths: the line fit's weights end there
 
 // The steepest tangent of a raised-cosine edge meets the level the edge rises
 // from this share of its rise time after the edge begins.
@@ -81,14 +82,25 @@ double madSigma(QVector<double> values)
     return 1.4826 * median(values);
 }
 
+/// The median of the samples within baselineHalfWindow of each, kept
+/// sorted as the window slides.
 QVector<double> runningMedian(const QVector<double> &trace)
 {
     const int n = trace.size();
     QVector<double> result(n);
+    std::vector<double> window;
+    window.reserve(2 * baselineHalfWindow + 1);
+    int from = 0;
+    int to = -1;
     for (int k = 0; k < n; ++k) {
-        const int from = std::max(0, k - baselineHalfWindow);
-        const int to = std::min(n - 1, k + baselineHalfWindow);
-        result[k] = median(trace.mid(from, to - from + 1));
+        const int wantFrom = std::max(0, k - baselineHalfWindow);
+        const int wantTo = std::min(n - 1, k + baselineHalfWindow);
+        for (; to < wantTo; ++to)
+            window.insert(std::upper_bound(window.begin(), window.end(), trace[to + 1]), trace[to + 1]);
+        for (; from < wantFrom; ++from)
+            window.erase(std::lower_bound(window.begin(), window.end(), trace[from]));
+        const size_t m = window.size();
+        result[k] = m % 2 != 0 ? window[m / 2] : (window[m / 2 - 1] + window[m / 2]) / 2.0;
     }
     return result;
 }
@@ -111,32 +123,47 @@ QVector<double> quietLine(const QVector<double> &trace, const QVector<bool> &mas
     if (quiet.size() < fewestQuiet)
         return QVector<double>(n, median(trace));
 
-    QVector<double> weightAt(n);
-    for (int d = 0; d < n; ++d)
-        weightAt[d] = std::exp(-0.5 * (double(d) / baselineWidth) * (double(d) / baselineWidth));
+    // Within the record's quiet stretch the bell is the same everywhere;
+    // past a few of its widths it weighs nothing a double holds against the
+    // near samples, so only those within reach are summed.
+    const int reach = std::min(n, int(std::ceil(bellReach * baselineWidth)));
+    QVector<double> bell(reach + 1);
+    for (int d = 0; d <= reach; ++d)
+        bell[d] = std::exp(-0.5 * (double(d) / baselineWidth) * (double(d) / baselineWidth));
+    const double *weightAt = bell.constData();
+    const double *y = trace.constData();
+    const bool *skip = masked.constData();
     QVector<double> result(n);
     for (int k = 0; k < n; ++k) {
         const int gap = std::max({0, k - quiet.last(), quiet.first() - k});
-        const double width = baselineWidth + gap;
-        const auto weight = [&](int j) {
-            const double d = std::abs(j - k);
-            return gap == 0 ? weightAt[int(d)] : std::exp(-0.5 * (d / width) * (d / width));
-        };
-        double sum = 0.0, sumX = 0.0, sumY = 0.0;
-        for (const int j : qAsConst(quiet)) {
-            const double w = weight(j);
+        double sum = 0.0, sumX = 0.0, sumXX = 0.0, sumY = 0.0, sumXY = 0.0;
+        const auto add = [&](int j, double w) {
+            const double d = j - k;
             sum += w;
-            sumX += w * (j - k);
-            sumY += w * trace[j];
+            sumX += w * d;
+            sumXX += w * d * d;
+            sumY += w * y[j];
+            sumXY += w * d * y[j];
+        };
+        if (gap == 0) {
+            for (int j = std::max(0, k - reach); j <= std::min(n - 1, k + reach); ++j) {
+                if (!skip[j])
+                    add(j, weightAt[std::abs(j - k)]);
+            }
+        }
+        // Inside a pulse longer than the reach, and past the quiet stretch,
+        // every quiet sample counts.
+        if (!(sum > 0.0)) {
+            const double width = baselineWidth + gap;
+            for (const int j : qAsConst(quiet)) {
+                const double d = (j - k) / width;
+                add(j, std::exp(-0.5 * d * d));
+            }
         }
         const double meanX = sumX / sum;
         const double meanY = sumY / sum;
-        double spreadXX = 0.0, spreadXY = 0.0;
-        for (const int j : qAsConst(quiet)) {
-            const double w = weight(j);
-            spreadXX += w * (j - k - meanX) * (j - k - meanX);
-            spreadXY += w * (j - k - meanX) * (trace[j] - meanY);
-        }
+        const double spreadXX = sumXX - sumX * meanX;
+        const double spreadXY = sumXY - sumX * meanY;
         const double slope = spreadXX > 0.0 ? spreadXY / spreadXX : 0.0;
         result[k] = meanY - slope * meanX;
     }
@@ -905,7 +932,23 @@ void fitCoefficients(QVector<Event> &events, const QVector<double> &trace, const
 
 } // namespace
 
-double estimateNoise(const QVector<double> &trace)
+namespace {
+
+/// estimateBaseline() with the trace's running median at hand.
+QVector<double> baselineOf(const QVector<double> &trace, const QVector<double> &running, double noise)
+{
+    if (trace.isEmpty())
+        return {};
+    // The running median hardly sees pulses but lags where the level slopes
+    // near the ends of the record; it only finds the pulses for the line fit
+    // to leave out. Finding them again from the line would let a stretch
+    // once taken for a pulse keep the line away from itself.
+    const QVector<bool> mask = pulseMask(trace, running, pulseLevel * noise);
+    return quietLine(trace, mask);
+}
+
+/// estimateNoise() with the trace's running median at hand.
+double noiseOf(const QVector<double> &trace, const QVector<double> &running)
 {
     if (trace.size() < 2)
         return 1.0;
@@ -913,7 +956,7 @@ double estimateNoise(const QVector<double> &trace)
     // and their ringing still widen them; the quiet samples around the
     // baseline found with that first figure give the true one.
     const double rough = std::max(roughNoise(trace), 1.0);
-    const QVector<double> baseline = estimateBaseline(trace, rough);
+    const QVector<double> baseline = baselineOf(trace, running, rough);
     const QVector<bool> mask = pulseMask(trace, baseline, pulseLevel * rough);
     QVector<double> quiet;
     for (int k = 0; k < trace.size(); ++k) {
@@ -923,16 +966,16 @@ double estimateNoise(const QVector<double> &trace)
     return std::max(quiet.size() < fewestQuiet ? rough : madSigma(quiet), 1.0);
 }
 
+} // namespace
+
+double estimateNoise(const QVector<double> &trace)
+{
+    return noiseOf(trace, runningMedian(trace));
+}
+
 QVector<double> estimateBaseline(const QVector<double> &trace, double noise)
 {
-    if (trace.isEmpty())
-        return {};
-    // The running median hardly sees pulses but lags where the level slopes
-    // near the ends of the record; it only finds the pulses for the line fit
-    // to leave out. Finding them again from the line would let a stretch
-    // once taken for a pulse keep the line away from itself.
-    const QVector<bool> mask = pulseMask(trace, runningMedian(trace), pulseLevel * noise);
-    return quietLine(trace, mask);
+    return baselineOf(trace, runningMedian(trace), noise);
 }
 
 QVector<Event> findEvents(const QVector<quint16> &samples, Coefficients coefficients)
@@ -941,8 +984,9 @@ QVector<Event> findEvents(const QVector<quint16> &samples, Coefficients coeffici
     QVector<double> trace(n);
     for (int k = 0; k < n; ++k)
         trace[k] = samples[k];
-    const double noise = estimateNoise(trace);
-    const QVector<double> baseline = estimateBaseline(trace, noise);
+    const QVector<double> running = runningMedian(trace);
+    const double noise = noiseOf(trace, running);
+    const QVector<double> baseline = baselineOf(trace, running, noise);
     QVector<double> residual(n);
     for (int k = 0; k < n; ++k)
         residual[k] = trace[k] - baseline[k];
