@@ -201,8 +201,18 @@ QString rowHtml(const Row &row, int order, bool compared)
                          QStringLiteral("<span class=\"value\">%1</span><br><span class=\"value\">%2</span><br>"
                                         "<span class=\"detail\">%3</span>")
                              .arg(esc(row.reflectionMetres), esc(row.reflectionFeet), esc(row.reflectionDetail)));
+        if (row.traceFault.isEmpty()) {
+            html += cell(tr("Fault in the trace"), QString(), esc(tr("none found")));
+        } else {
+            QString content = QStringLiteral("<span class=\"value\">%1</span><br>").arg(esc(row.traceFault));
+            if (!row.traceFaultOhms.isEmpty())
+                content += QStringLiteral("<span class=\"value\">%1</span><br>").arg(esc(row.traceFaultOhms));
+            content += QStringLiteral("<span class=\"detail\">%1</span>").arg(esc(row.traceFaultDetail));
+            html += cell(tr("Fault in the trace"), number(row.traceFaultKey), content);
+        }
     } else {
         html += cell(QString(), QString(), esc(row.problem), QStringLiteral("problem"));
+        html += cell(QString(), QString(), QString());
         html += cell(QString(), QString(), QString());
         html += cell(QString(), QString(), QString());
         html += cell(QString(), QString(), QString());
@@ -308,7 +318,7 @@ QByteArray html(const Page &page)
     } else {
         html += QStringLiteral("<table id=\"waveforms\">\n<thead><tr>");
         QStringList headings{tr("Waveform"), tr("Title"), tr("Fault"), tr("Cursor distance"),
-                             tr("First reflection"), tr("Date")};
+                             tr("First reflection"), tr("Fault in the trace"), tr("Date")};
         if (compared)
             headings.append(tr("Baseline"));
         for (const QString &heading : qAsConst(headings))

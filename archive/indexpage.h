@@ -35,6 +35,10 @@ struct Row
     QString reflectionFeet;       ///< "439.4 ft ± 12.2 ft"
     QString reflectionDetail;     ///< where it starts and which way it goes: "sample 44, down"
     double reflectionKey = 0.0;   ///< its distance in metres, for sorting
+    QString traceFault;           ///< the kind of the first fault the trace shows: "short"; empty when it shows none
+    QString traceFaultOhms;       ///< a short's resistance: "12.3 Ω (10.1 to 15.0 Ω)"; empty without a Z0
+    QString traceFaultDetail;     ///< where it starts and its rho: "sample 44, rho -0.62 ± 0.03"
+    double traceFaultKey = 0.0;   ///< its rho, for sorting: dead shorts first, opens last
     QDateTime modified;
 
     Baseline baseline = Baseline::NotCompared;
