@@ -23,8 +23,8 @@ struct Calibration
     double vpError = 0.0;      ///< how far the Vp may be off, 0 to 1
     double lengthMetres = 0.0; ///< the known length it was worked out from, above 0
     QStringList files;         ///< the waveform files it came from, as absolute paths
-    std::optional<double> z0;  ///< the characteristic impedance in ohms, above 0 to 10000; empty when not given
     QDateTime saved;           ///< when it was kept, in UTC
+    std::optional<double> z0;  ///< the characteristic impedance in ohms, above 0 to 10000; empty when not given
 };
 
 enum class Status {

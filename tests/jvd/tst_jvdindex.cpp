@@ -14,6 +14,7 @@
 #include "samplefiles.h"
 #include "simulatorprocess.h"
 #include "testfiles.h"
+#include "twoendedcable.h"
 
 #include <QDir>
 #include <QFile>
@@ -161,6 +162,23 @@ Measured measured(const QString &text, const QString &unit)
     return {true, m.captured(1), m.captured(3)};
 }
 
+/// A quiet lossy cable of Vp 0.66 with a discontinuity of `gamma` 80
+/// samples out, as the waveform file `name` in `folder`.
+bool writeFault(const QString &folder, const QString &name, double gamma)
+{
+    traceshape::Scene scene;
+    scene.skinLoss = 2.2e-3;
+    scene.dcLoss = 4e-6;
+    scene.noise = 60.0;
+    scene.discontinuities.push_back({80 * 6.0 * scene.vp, gamma});
+    const QVector<quint16> samples = cabletest::traceOf(scene);
+    fixtures::Record record;
+    record.velocity = 660;
+    record.faultCode = 2;
+    record.sample = [samples](int k) { return samples[k]; };
+    return !fixtures::writeRecordFile(folder, name, record, name).isEmpty();
+}
+
 /// tidy's complaints about a page: empty when it finds no error.
 QString tidyErrors(const QString &page)
 {
@@ -233,6 +251,8 @@ private slots:
     void screenWidths();
     void printedOnA4();
     void screenshot();
+    void traceFaults_data();
+    void traceFaults();
 
 private:
     /// Runs `jvd index` with these words; the folder's page when it succeeded.
@@ -1119,6 +1139,63 @@ void tst_JvdIndex::screenshot()
     }
     QVERIFY2(trace > 500, qPrintable(QString::number(trace)));
     QVERIFY2(cursor > 200, qPrintable(QString::number(cursor)));
+}
+
+void tst_JvdIndex::traceFaults_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::newRow("no Z0") << QStringList();
+    QTest::newRow("Z0 75") << QStringList{"--z0", "75"};
+}
+
+// Each row names the first fault its trace shows as jvd reflections finds
+// it, a short's resistance with a Z0, and sorts by rho, dead shorts first.
+void tst_JvdIndex::traceFaults()
+{
+    QFETCH(QStringList, options);
+    const QVector<QPair<QString, double>> files{
+        {QStringLiteral("a-short.jvd"), -0.5}, {QStringLiteral("b-open.jvd"), 1.0},
+        {QStringLiteral("c-resistive.jvd"), -0.12}, {QStringLiteral("d-splice.jvd"), 0.01}};
+    for (const auto &[name, gamma] : files)
+        QVERIFY(writeFault(folder, name, gamma));
+    const jvdtest::Result r = index(QStringList{folder} + options);
+    QCOMPARE(r.err, QString());
+    QCOMPARE(r.code, 0);
+    const QString page = QDir(folder).filePath(QStringLiteral("index.html"));
+    QCOMPARE(tidyErrors(page), QString());
+    const QVector<ShownRow> rows = shownRows(page);
+    expectQuietPage(page);
+    QCOMPARE(rows.size(), files.size());
+    static const QRegularExpression line(
+        QStringLiteral("\\nreflection +sample +(\\d+) .*  rho (\\S+ \u00b1 \\S+)  ([a-z ]+?)(?:  (.+))?\\n"));
+    for (const ShownRow &row : rows) {
+        const QString shown = cellOf(row, QStringLiteral("Fault in the trace"));
+        const jvdtest::Result found =
+            run(cmdReflections, QStringList{QStringLiteral("reflections"), QDir(folder).filePath(row.file)} + options);
+        const QRegularExpressionMatch m = line.match(found.out);
+        if (row.file == QLatin1String("d-splice.jvd") && (!m.hasMatch() || m.captured(3) == QLatin1String("minor"))) {
+            QCOMPARE(shown, QStringLiteral("none found"));
+            continue;
+        }
+        QVERIFY2(m.hasMatch(), qPrintable(found.out));
+        QStringList expected{m.captured(3)};
+        if (!m.captured(4).isEmpty())
+            expected << m.captured(4);
+        expected << QStringLiteral("sample %1, rho %2").arg(m.captured(1), m.captured(2));
+        QCOMPARE(shown.split(QLatin1Char('\n')), expected);
+        QCOMPARE(shown.contains(QStringLiteral("\u03a9")),
+                 !options.isEmpty() && row.file != QLatin1String("b-open.jvd"));
+    }
+
+    QString why;
+    const QJsonValue column = browser->evaluate(QStringLiteral(
+        "Array.from(document.querySelectorAll('#waveforms th')).findIndex(th => th.textContent.startsWith('Fault in the trace'))"),
+        &why);
+    QCOMPARE(why, QString());
+    browser->evaluate(QStringLiteral("document.querySelectorAll('#waveforms th button')[%1].click()").arg(column.toInt()), &why);
+    QCOMPARE(why, QString());
+    QCOMPARE(filesOf(toRows(browser->evaluate(QString::fromLatin1(readRowsScript), &why))),
+             (QStringList{"a-short.jvd", "c-resistive.jvd", "b-open.jvd", "d-splice.jvd"}));
 }
 
 QTEST_MAIN(tst_JvdIndex)
