@@ -188,7 +188,17 @@ QString rowHtml(const Row &row, int order, bool compared)
                  QStringLiteral("waveform"));
     if (readable) {
         html += cell(tr("Title"), row.title, esc(row.title));
-        html += cell(tr("Fault"), row.fault, esc(row.fault));
+        // The trace's own fault goes under the stored one, in words that wrap,
+        // so the table keeps to the width of a tablet held across.
+        const QString traceFault =
+            row.traceFault.isEmpty()
+                ? tr("trace: none found")
+                : tr("trace: %1").arg(row.traceFaultOhms.isEmpty() ? row.traceFault
+                                                                    : tr("%1, %2").arg(row.traceFault, row.traceFaultOhms));
+        QString fault = esc(row.fault) + QStringLiteral("<br><span class=\"detail\">%1").arg(esc(traceFault));
+        if (!row.traceFaultDetail.isEmpty())
+            fault += QStringLiteral("<br>") + esc(row.traceFaultDetail);
+        html += cell(tr("Fault"), row.fault, fault + QStringLiteral("</span>"));
         html += cell(tr("Cursor distance"), number(row.distanceKey),
                      QStringLiteral("<span class=\"value\">%1</span><br><span class=\"value\">%2</span><br>"
                                     "<span class=\"detail\">%3</span>")
@@ -201,18 +211,8 @@ QString rowHtml(const Row &row, int order, bool compared)
                          QStringLiteral("<span class=\"value\">%1</span><br><span class=\"value\">%2</span><br>"
                                         "<span class=\"detail\">%3</span>")
                              .arg(esc(row.reflectionMetres), esc(row.reflectionFeet), esc(row.reflectionDetail)));
-        if (row.traceFault.isEmpty()) {
-            html += cell(tr("Fault in the trace"), QString(), esc(tr("none found")));
-        } else {
-            QString content = QStringLiteral("<span class=\"value\">%1</span><br>").arg(esc(row.traceFault));
-            if (!row.traceFaultOhms.isEmpty())
-                content += QStringLiteral("<span class=\"value\">%1</span><br>").arg(esc(row.traceFaultOhms));
-            content += QStringLiteral("<span class=\"detail\">%1</span>").arg(esc(row.traceFaultDetail));
-            html += cell(tr("Fault in the trace"), number(row.traceFaultKey), content);
-        }
     } else {
         html += cell(QString(), QString(), esc(row.problem), QStringLiteral("problem"));
-        html += cell(QString(), QString(), QString());
         html += cell(QString(), QString(), QString());
         html += cell(QString(), QString(), QString());
         html += cell(QString(), QString(), QString());
@@ -318,7 +318,7 @@ QByteArray html(const Page &page)
     } else {
         html += QStringLiteral("<table id=\"waveforms\">\n<thead><tr>");
         QStringList headings{tr("Waveform"), tr("Title"), tr("Fault"), tr("Cursor distance"),
-                             tr("First reflection"), tr("Fault in the trace"), tr("Date")};
+                             tr("First reflection"), tr("Date")};
         if (compared)
             headings.append(tr("Baseline"));
         for (const QString &heading : qAsConst(headings))

@@ -57,7 +57,7 @@ QString described(const reflections::Event &fault, std::optional<double> z0)
                        .arg(rhoText(fault.rho, fault.rhoError));
     if (z0) {
         if (const auto resistance = faultkind::shuntResistance(fault.rho, fault.rhoError, *z0))
-            text += tr(", %1 at Z0 %2 \u03a9").arg(resistanceText(*resistance), ohmsText(*z0));
+            text += tr(", %1 at Z0 %2 \u03a9").arg(resistanceText(*resistance), QString::number(*z0, 'g', 6));
     }
     return text;
 }

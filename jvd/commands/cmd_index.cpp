@@ -32,9 +32,10 @@ cli::CommandHelp indexHelp()
                "a small picture of each trace with its two stored cursors, the file's name\n"
                "linked to the file, its title and fault type, the stored cursors' distance in\n"
                "metres and feet with its worst-case error, the first reflection found in the\n"
-               "trace with its distance, the first fault the trace shows (not an echo, not\n"
-               "minor) with its kind, sample and rho, and for a short its resistance when the\n"
-               "cable's Z0 is known, as jvd reflections gives them, and the file's date. The files jvd fetch writes come\n"
+               "trace with its distance, and the file's date; under the fault type, the first\n"
+               "fault the trace shows (not an echo, not minor) with its kind, sample and rho,\n"
+               "and for a short its resistance when the cable's Z0 is known, as jvd\n"
+               "reflections gives them. The files jvd fetch writes come\n"
                "in the order of their registers (vol1 to vol8, then nv001 to nv255), any other\n"
                "files after them by name. The page needs no server, no network and nothing from\n"
                "outside itself, so it opens from a stick or a mail; a click on a column's\n"
@@ -105,7 +106,6 @@ void describe(const recordcodec::DecodedRecord &record, const QString &title, co
                 row->traceFaultOhms = faultwords::resistanceText(*resistance);
         }
         row->traceFaultDetail = tr("sample %1, rho %2").arg(fault->sample).arg(faultwords::rhoText(fault->rho, fault->rhoError));
-        row->traceFaultKey = fault->rho;
     }
     const QVector<reflections::Event> own = reflections::ownReflections(events);
     if (own.isEmpty())

@@ -357,7 +357,7 @@ void tst_JvdIndex::samplesInBrowser()
         QCOMPARE(row.link.toLocalFile(), path);
         QVERIFY(!row.unreadable);
         QCOMPARE(cellOf(row, QStringLiteral("Title")), sample->title);
-        QCOMPARE(cellOf(row, QStringLiteral("Fault")), sample->fault);
+        QCOMPARE(cellOf(row, QStringLiteral("Fault")).split(QLatin1Char('\n')).first(), sample->fault);
         QCOMPARE(cellOf(row, QStringLiteral("Date")), stamp.addSecs(3600 * i).toString(QStringLiteral("yyyy-MM-dd HH:mm")));
 
         // The picture: one polyline point per sample, at x = its index, the
@@ -1148,8 +1148,8 @@ void tst_JvdIndex::traceFaults_data()
     QTest::newRow("Z0 75") << QStringList{"--z0", "75"};
 }
 
-// Each row names the first fault its trace shows as jvd reflections finds
-// it, a short's resistance with a Z0, and sorts by rho, dead shorts first.
+// Under its stored fault type each row names the first fault its trace shows
+// as jvd reflections finds it, and a short's resistance with a Z0.
 void tst_JvdIndex::traceFaults()
 {
     QFETCH(QStringList, options);
@@ -1169,33 +1169,22 @@ void tst_JvdIndex::traceFaults()
     static const QRegularExpression line(
         QStringLiteral("\\nreflection +sample +(\\d+) .*  rho (\\S+ \u00b1 \\S+)  ([a-z ]+?)(?:  (.+))?\\n"));
     for (const ShownRow &row : rows) {
-        const QString shown = cellOf(row, QStringLiteral("Fault in the trace"));
+        QStringList shown = cellOf(row, QStringLiteral("Fault")).split(QLatin1Char('\n'));
+        QCOMPARE(shown.takeFirst(), QStringLiteral("Short"));
         const jvdtest::Result found =
             run(cmdReflections, QStringList{QStringLiteral("reflections"), QDir(folder).filePath(row.file)} + options);
         const QRegularExpressionMatch m = line.match(found.out);
         if (row.file == QLatin1String("d-splice.jvd") && (!m.hasMatch() || m.captured(3) == QLatin1String("minor"))) {
-            QCOMPARE(shown, QStringLiteral("none found"));
+            QCOMPARE(shown, QStringList{"trace: none found"});
             continue;
         }
         QVERIFY2(m.hasMatch(), qPrintable(found.out));
-        QStringList expected{m.captured(3)};
-        if (!m.captured(4).isEmpty())
-            expected << m.captured(4);
-        expected << QStringLiteral("sample %1, rho %2").arg(m.captured(1), m.captured(2));
-        QCOMPARE(shown.split(QLatin1Char('\n')), expected);
-        QCOMPARE(shown.contains(QStringLiteral("\u03a9")),
+        const QString kind = m.captured(4).isEmpty() ? m.captured(3) : m.captured(3) + QStringLiteral(", ") + m.captured(4);
+        QCOMPARE(shown, (QStringList{QStringLiteral("trace: ") + kind,
+                                     QStringLiteral("sample %1, rho %2").arg(m.captured(1), m.captured(2))}));
+        QCOMPARE(shown.join(QLatin1Char(' ')).contains(QStringLiteral("\u03a9")),
                  !options.isEmpty() && row.file != QLatin1String("b-open.jvd"));
     }
-
-    QString why;
-    const QJsonValue column = browser->evaluate(QStringLiteral(
-        "Array.from(document.querySelectorAll('#waveforms th')).findIndex(th => th.textContent.startsWith('Fault in the trace'))"),
-        &why);
-    QCOMPARE(why, QString());
-    browser->evaluate(QStringLiteral("document.querySelectorAll('#waveforms th button')[%1].click()").arg(column.toInt()), &why);
-    QCOMPARE(why, QString());
-    QCOMPARE(filesOf(toRows(browser->evaluate(QString::fromLatin1(readRowsScript), &why))),
-             (QStringList{"a-short.jvd", "c-resistive.jvd", "b-open.jvd", "d-splice.jvd"}));
 }
 
 QTEST_MAIN(tst_JvdIndex)
