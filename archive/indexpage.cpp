@@ -188,7 +188,17 @@ QString rowHtml(const Row &row, int order, bool compared)
                  QStringLiteral("waveform"));
     if (readable) {
         html += cell(tr("Title"), row.title, esc(row.title));
-        html += cell(tr("Fault"), row.fault, esc(row.fault));
+        // The trace's own fault goes under the stored one, in words that wrap,
+        // so the table keeps to the width of a tablet held across.
+        const QString traceFault =
+            row.traceFault.isEmpty()
+                ? tr("trace: none found")
+                : tr("trace: %1").arg(row.traceFaultOhms.isEmpty() ? row.traceFault
+                                                                    : tr("%1, %2").arg(row.traceFault, row.traceFaultOhms));
+        QString fault = esc(row.fault) + QStringLiteral("<br><span class=\"detail\">%1").arg(esc(traceFault));
+        if (!row.traceFaultDetail.isEmpty())
+            fault += QStringLiteral("<br>") + esc(row.traceFaultDetail);
+        html += cell(tr("Fault"), row.fault, fault + QStringLiteral("</span>"));
         html += cell(tr("Cursor distance"), number(row.distanceKey),
                      QStringLiteral("<span class=\"value\">%1</span><br><span class=\"value\">%2</span><br>"
                                     "<span class=\"detail\">%3</span>")

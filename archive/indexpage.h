@@ -24,7 +24,7 @@ struct Row
     QString problem;              ///< why the file could not be read; empty when it was read
 
     QString title;                ///< on one line
-    QString fault;                ///< as the panel words it, or "none"
+    QString fault;                ///< as the panel words it, or "none"; the trace's own fault is shown under it
     QVector<quint16> samples;     ///< drawn at x = 0, 1, ...
     int cursor1 = 0;              ///< the stored cursors, in samples
     int cursor2 = 0;
@@ -35,6 +35,9 @@ struct Row
     QString reflectionFeet;       ///< "439.4 ft ± 12.2 ft"
     QString reflectionDetail;     ///< where it starts and which way it goes: "sample 44, down"
     double reflectionKey = 0.0;   ///< its distance in metres, for sorting
+    QString traceFault;           ///< the kind of the first fault the trace shows: "short"; empty when it shows none
+    QString traceFaultOhms;       ///< a short's resistance: "12.3 Ω (10.1 to 15.0 Ω)"; empty without a Z0
+    QString traceFaultDetail;     ///< where it starts and its rho: "sample 44, rho -0.62 ± 0.03"
     QDateTime modified;
 
     Baseline baseline = Baseline::NotCompared;

@@ -260,10 +260,14 @@ QFont labelFont() { return font(9); }
 QFont valueFont() { return font(12, true); }
 
 /// The readouts stand in one row, each label followed by its value on the
-/// same line, under a rule that parts them from the plot.
-double readoutHeight(QPainter &painter)
+/// same line, under a rule that parts them from the plot; the trace's own
+/// fault, when the page gives it, on a line under them.
+double readoutHeight(QPainter &painter, const Content &content)
 {
-    return QFontMetricsF(valueFont(), painter.device()).height() + 10.0;
+    const double row = QFontMetricsF(valueFont(), painter.device()).height() + 10.0;
+    if (traceFaultLine(content).isEmpty())
+        return row;
+    return row + QFontMetricsF(labelFont(), painter.device()).lineSpacing() + 4.0;
 }
 
 void paintReadouts(QPainter &painter, const QRectF &area, const Content &content)
@@ -280,7 +284,9 @@ void paintReadouts(QPainter &painter, const QRectF &area, const Content &content
     for (const auto &item : items)
         used += labelMetrics.horizontalAdvance(item.first) + labelGap + valueMetrics.horizontalAdvance(item.second);
     const double spacing = items.size() > 1 ? std::max(0.0, (area.width() - used) / (items.size() - 1)) : 0.0;
-    const double baseline = area.bottom() - valueMetrics.descent();
+    const QString faultLine = traceFaultLine(content);
+    const double below = faultLine.isEmpty() ? 0.0 : labelMetrics.lineSpacing() + 4.0;
+    const double baseline = area.bottom() - below - valueMetrics.descent();
     double x = area.left();
     for (const auto &item : items) {
         painter.setFont(labelFont());
@@ -291,6 +297,11 @@ void paintReadouts(QPainter &painter, const QRectF &area, const Content &content
         painter.setPen(Qt::black);
         painter.drawText(QPointF(x, baseline), item.second);
         x += valueMetrics.horizontalAdvance(item.second) + spacing;
+    }
+    if (!faultLine.isEmpty()) {
+        painter.setFont(labelFont());
+        painter.setPen(Qt::black);
+        painter.drawText(QPointF(area.left(), area.bottom() - labelMetrics.descent()), faultLine);
     }
 }
 
@@ -375,6 +386,13 @@ QVector<QPair<QString, QString>> readouts(const Content &content)
     };
 }
 
+QString traceFaultLine(const Content &content)
+{
+    if (content.twoEnds)
+        return QString();
+    return tr("Fault in the trace: %1").arg(content.traceFault.isEmpty() ? tr("none found") : content.traceFault);
+}
+
 Table compareTable(const Content &content)
 {
     Table table;
@@ -406,7 +424,7 @@ void paint(QCPPainter &painter, const Content &content)
 
     const Table table = compareTable(content);
     const double tableTop = inside.bottom() - tableHeight(painter, table);
-    const double readoutTop = tableTop - readoutHeight(painter) - 6.0;
+    const double readoutTop = tableTop - readoutHeight(painter, content) - 6.0;
     const QRectF plotArea(inside.left(), titleBox.bottom() + gap, inside.width(),
                           readoutTop - gap - (titleBox.bottom() + gap));
 

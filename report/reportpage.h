@@ -46,6 +46,9 @@ struct Content
     double vp = 0.0;
     double vpError = 0.0;         ///< how far the Vp may be off; widens the distance's error
     QString faultType;            ///< as the panel words it; empty when none was stored
+    /// The first fault the first trace shows, in words ("short at sample 44,
+    /// rho -0.62 ± 0.03", and its resistance with a Z0); empty when it shows none.
+    QString traceFault;
     QDate date;
     /// When set: the baseline drawn grey and dashed under the traces, moved
     /// and scaled onto the first one; the difference of the first trace and
@@ -71,6 +74,12 @@ QSizeF pageSize();
 /// {"Length", "310.0 m"}, {"Vp of both ends", "0.6513 ± 0.0111"},
 /// {"Date", ...}; the plot's mark of the fault gives feet as well.
 QVector<QPair<QString, QString>> readouts(const Content &content);
+
+/// The line under the readouts that gives the first trace's own fault:
+/// "Fault in the trace: short at sample 44, rho -0.62 ± 0.03", or "Fault in
+/// the trace: none found". Empty from both ends, whose readouts are the
+/// located fault's.
+QString traceFaultLine(const Content &content);
 
 /// The comparison's table under the readouts: a heading line, a row for
 /// each reflection ({change, polarity, samples, metres, feet, size}, the first

@@ -1,5 +1,7 @@
 #include "reflections.h"
 
+#include "skinline.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -29,9 +31,31 @@ constexpr double echoingSize = 0.1;     // of the launch: a reflection this stro
 constexpr double echoShare = 0.5;       // an echo is at most this share of the reflection it repeats
 constexpr int echoSamples = 3;          // and arrives within this many samples of twice its delay
 
+// Fitting each reflection as a copy of the launch pulse through the line.
+constexpr int longestCopy = 200;        // samples of the launch pulse's decay carried on, at most
+constexpr double copyEndShare = 1e-4;   // of its height: where its decay is carried on to
+constexpr int windowLead = 3;           // samples before a reflection's onset it is fitted from
+constexpr int windowRises = 3;          // and its rise times past its extreme
+constexpr int windowTrail = 8;          // and these samples more
+constexpr int rateEvents = 6;           // the strongest reflections the dispersion is fitted to
+constexpr double coarseRates[] = {0.0, 0.0015, 0.003, 0.005, 0.0075, 0.011, 0.016, 0.024, 0.035, 0.05};
+constexpr int goldenSteps = 6;
+constexpr double ridgeShare = 1e-9;     // of the largest diagonal, for a copy out of sight
+constexpr int levelRounds = 3;          // fits of the heights, the resting level found again between
+constexpr int launchGuard = 10;         // samples past the launch pulse's end left out of that level, for its ringing
+constexpr double largestRho = 1.5;      // no passive discontinuity reflects more; beyond is the fit's failure
+constexpr double leastThrough = 0.1;    // what a discontinuity lets through, at least, for those beyond
+// Shares of rho in its error: the launch pulse's area and shape as sampled,
+// the line's loss at DC for each unit of dispersion, and the part of the
+// tail beyond the record that the fit carries on.
+constexpr double shapeShare = 0.015;
+constexpr double dcShare = 0.005;
+constexpr double beyondShare = 0.25;
+
 constexpr int baselineHalfWindow = 40;  // of the running median that first finds the pulses
 constexpr double baselineWidth = 20.0;  // samples, the spread of the line fit's weights
 constexpr int fewestQuiet = 8;
+constexpr double bellReach = 6.0;       // baseline widths: the line fit's weights end there
 
 // The steepest tangent of a raised-cosine edge meets the level the edge rises
 // from this share of its rise time after the edge begins.
@@ -58,14 +82,25 @@ double madSigma(QVector<double> values)
     return 1.4826 * median(values);
 }
 
+/// The median of the samples within baselineHalfWindow of each, kept
+/// sorted as the window slides.
 QVector<double> runningMedian(const QVector<double> &trace)
 {
     const int n = trace.size();
     QVector<double> result(n);
+    std::vector<double> window;
+    window.reserve(2 * baselineHalfWindow + 1);
+    int from = 0;
+    int to = -1;
     for (int k = 0; k < n; ++k) {
-        const int from = std::max(0, k - baselineHalfWindow);
-        const int to = std::min(n - 1, k + baselineHalfWindow);
-        result[k] = median(trace.mid(from, to - from + 1));
+        const int wantFrom = std::max(0, k - baselineHalfWindow);
+        const int wantTo = std::min(n - 1, k + baselineHalfWindow);
+        for (; to < wantTo; ++to)
+            window.insert(std::upper_bound(window.begin(), window.end(), trace[to + 1]), trace[to + 1]);
+        for (; from < wantFrom; ++from)
+            window.erase(std::lower_bound(window.begin(), window.end(), trace[from]));
+        const size_t m = window.size();
+        result[k] = m % 2 != 0 ? window[m / 2] : (window[m / 2 - 1] + window[m / 2]) / 2.0;
     }
     return result;
 }
@@ -88,32 +123,47 @@ QVector<double> quietLine(const QVector<double> &trace, const QVector<bool> &mas
     if (quiet.size() < fewestQuiet)
         return QVector<double>(n, median(trace));
 
-    QVector<double> weightAt(n);
-    for (int d = 0; d < n; ++d)
-        weightAt[d] = std::exp(-0.5 * (double(d) / baselineWidth) * (double(d) / baselineWidth));
+    // Within the record's quiet stretch the bell is the same everywhere;
+    // past a few of its widths it weighs nothing a double holds against the
+    // near samples, so only those within reach are summed.
+    const int reach = std::min(n, int(std::ceil(bellReach * baselineWidth)));
+    QVector<double> bell(reach + 1);
+    for (int d = 0; d <= reach; ++d)
+        bell[d] = std::exp(-0.5 * (double(d) / baselineWidth) * (double(d) / baselineWidth));
+    const double *weightAt = bell.constData();
+    const double *y = trace.constData();
+    const bool *skip = masked.constData();
     QVector<double> result(n);
     for (int k = 0; k < n; ++k) {
         const int gap = std::max({0, k - quiet.last(), quiet.first() - k});
-        const double width = baselineWidth + gap;
-        const auto weight = [&](int j) {
-            const double d = std::abs(j - k);
-            return gap == 0 ? weightAt[int(d)] : std::exp(-0.5 * (d / width) * (d / width));
-        };
-        double sum = 0.0, sumX = 0.0, sumY = 0.0;
-        for (const int j : qAsConst(quiet)) {
-            const double w = weight(j);
+        double sum = 0.0, sumX = 0.0, sumXX = 0.0, sumY = 0.0, sumXY = 0.0;
+        const auto add = [&](int j, double w) {
+            const double d = j - k;
             sum += w;
-            sumX += w * (j - k);
-            sumY += w * trace[j];
+            sumX += w * d;
+            sumXX += w * d * d;
+            sumY += w * y[j];
+            sumXY += w * d * y[j];
+        };
+        if (gap == 0) {
+            for (int j = std::max(0, k - reach); j <= std::min(n - 1, k + reach); ++j) {
+                if (!skip[j])
+                    add(j, weightAt[std::abs(j - k)]);
+            }
+        }
+        // Inside a pulse longer than the reach, and past the quiet stretch,
+        // every quiet sample counts.
+        if (!(sum > 0.0)) {
+            const double width = baselineWidth + gap;
+            for (const int j : qAsConst(quiet)) {
+                const double d = (j - k) / width;
+                add(j, std::exp(-0.5 * d * d));
+            }
         }
         const double meanX = sumX / sum;
         const double meanY = sumY / sum;
-        double spreadXX = 0.0, spreadXY = 0.0;
-        for (const int j : qAsConst(quiet)) {
-            const double w = weight(j);
-            spreadXX += w * (j - k - meanX) * (j - k - meanX);
-            spreadXY += w * (j - k - meanX) * (trace[j] - meanY);
-        }
+        const double spreadXX = sumXX - sumX * meanX;
+        const double spreadXY = sumXY - sumX * meanY;
         const double slope = spreadXX > 0.0 ? spreadXY / spreadXX : 0.0;
         result[k] = meanY - slope * meanX;
     }
@@ -217,6 +267,22 @@ struct Pulse
     int peak = 0;
     double sign = 1.0;
 };
+
+/// Where a parabola through the sample at `at` and its two neighbours has
+/// its vertex, from `at`, within half a sample; 0 at the record's ends or
+/// where the three make no crest `sign` way.
+double vertexOffset(const QVector<double> &y, int at, double sign)
+{
+    if (at <= 0 || at + 1 >= y.size())
+        return 0.0;
+    const double before = sign * y[at - 1];
+    const double here = sign * y[at];
+    const double after = sign * y[at + 1];
+    const double curve = before - 2.0 * here + after;
+    if (!(curve < 0.0))
+        return 0.0;
+    return std::clamp(0.5 * (before - after) / curve, -0.5, 0.5);
+}
 
 /// Where a reflection's leading edge starts. The edge's steepest step is
 /// extended down to the level it rises from; a smeared edge starts a little
@@ -408,13 +474,20 @@ int launchEnd(const QVector<double> &x, const Event &launch)
     return end;
 }
 
-/// The launch pulse's tail past its end, carried on from its own decay: an
-/// exponential through its upper part from its extreme on, before the
-/// ringing of the front end, which sets in as it falls, bends it. Nothing
-/// when the pulse does not decay.
-QVector<double> launchTail(const QVector<double> &x, const Event &launch, int end)
+/// The launch pulse's own decay: an exponential through its upper part from
+/// its extreme on, before the ringing of the front end, which sets in as it
+/// falls, bends it. None when the pulse does not decay.
+struct Decay
 {
-    const int n = x.size();
+    double intercept = 0.0;
+    double slope = 0.0;
+
+    bool decays() const { return slope < 0.0; }
+    double at(int k) const { return decays() ? std::exp(intercept + slope * k) : 0.0; }
+};
+
+Decay launchDecay(const QVector<double> &x, const Event &launch, int end)
+{
     double sum = 0.0, sumK = 0.0, sumL = 0.0, sumKK = 0.0, sumKL = 0.0;
     for (int k = launch.peakSample; k < end && x[k] >= tailFitShare * x[launch.peakSample]; ++k) {
         const double l = std::log(x[k]);
@@ -424,16 +497,24 @@ QVector<double> launchTail(const QVector<double> &x, const Event &launch, int en
         sumKK += k * k;
         sumKL += k * l;
     }
-    QVector<double> tail(n, 0.0);
+    Decay decay;
     const double spread = sum * sumKK - sumK * sumK;
     if (sum <= 0.0 || spread <= 0.0)
-        return tail;
+        return decay;
     const double slope = (sum * sumKL - sumK * sumL) / spread;
     if (slope >= 0.0)
-        return tail;
-    const double intercept = (sumL - slope * sumK) / sum;
+        return decay;
+    decay.slope = slope;
+    decay.intercept = (sumL - slope * sumK) / sum;
+    return decay;
+}
+
+/// The launch pulse's tail past its end, carried on from its own decay.
+QVector<double> launchTail(int n, const Decay &decay, int end)
+{
+    QVector<double> tail(n, 0.0);
     for (int k = end; k < n; ++k)
-        tail[k] = std::exp(intercept + slope * k);
+        tail[k] = decay.at(k);
     return tail;
 }
 
@@ -544,9 +625,330 @@ void markEchoes(QVector<Event> &events)
     }
 }
 
+/// The launch pulse as every reflection is a copy of it: its samples from its
+/// start to its extreme, then its own decay carried on, without the ringing
+/// of the front end, which stays at the instrument; and its area.
+struct LaunchCopy
+{
+    QVector<double> shape;
+    double area = 0.0;
+};
+
+LaunchCopy launchCopy(const QVector<double> &residual, const Event &launch, int end, const Decay &decay)
+{
+    LaunchCopy copy;
+    copy.shape = residual.mid(launch.sample, launch.peakSample - launch.sample + 1);
+    const double height = residual[launch.peakSample];
+    if (decay.decays()) {
+        for (int k = launch.peakSample + 1; k - launch.sample < longestCopy && decay.at(k) > copyEndShare * height;
+             ++k)
+            copy.shape.append(decay.at(k));
+    } else {
+        copy.shape += residual.mid(launch.peakSample + 1, std::max(0, end - launch.peakSample - 1));
+    }
+    for (const double v : qAsConst(copy.shape))
+        copy.area += v;
+    // Only an odd trace gives a pulse whose area is below its height.
+    copy.area = std::max(copy.area, height);
+    return copy;
+}
+
+/// Where the copy of the launch pulse that arrives at 0 through a line of
+/// dispersion `a` has its extreme, between samples.
+double copyPeak(const LaunchCopy &launch, double a)
+{
+    const int span = launch.shape.size() + int(a * a / 2.0) + 4;
+    const QVector<double> copy = skinline::dispersed(launch.shape, launch.area, a, 0.0, 0, span);
+    const int at = int(std::max_element(copy.begin(), copy.end()) - copy.begin());
+    return at + vertexOffset(copy, at, 1.0);
+}
+
+/// One reflection fitted as a copy of the launch pulse.
+struct Copy
+{
+    int from = 0;           ///< its window: where it is fitted
+    int to = 0;
+    double delay = 0.0;     ///< where the copy arrives, between samples
+    double a = 0.0;         ///< the dispersion it met
+    QVector<double> window; ///< its samples in the window, of unit area as a whole
+    QVector<double> whole;  ///< its samples from `from` to the end of the record
+    double height = 0.0;    ///< fitted: its area, in counts over samples
+    double spread = 0.0;    ///< the standard deviation of `height` the noise gives
+};
+
+/// Where each reflection is fitted: from a little before its onset to a
+/// few times its rise past its extreme.
+QVector<Copy> copyWindows(const QVector<Event> &events, int end, int n)
+{
+    QVector<Copy> copies;
+    for (int i = 1; i < events.size(); ++i) {
+        const Event &e = events[i];
+        Copy copy;
+        copy.from = std::max(end, e.sample - windowLead);
+        copy.to = std::min(n, e.peakSample + windowRises * (e.peakSample - e.sample) + windowTrail);
+        copies.append(copy);
+    }
+    return copies;
+}
+
+/// Puts each copy where the trace has its reflection's extreme, through a
+/// line whose dispersion is `rate` for each sample of delay.
+void placeCopies(QVector<Copy> &copies, const QVector<Event> &events, const QVector<double> &y,
+                 const LaunchCopy &launch, double rate)
+{
+    const int launchSample = events.first().sample;
+    for (int i = 0; i < copies.size(); ++i) {
+        const Event &e = events[i + 1];
+        Copy &copy = copies[i];
+        copy.a = rate * (e.sample - launchSample);
+        const double sign = e.polarity == Polarity::Up ? 1.0 : -1.0;
+        copy.delay = e.peakSample + vertexOffset(y, e.peakSample, sign) - copyPeak(launch, copy.a);
+        copy.window = skinline::dispersed(launch.shape, launch.area, copy.a, copy.delay, copy.from, copy.to);
+    }
+}
+
+/// Solves `matrix` x = `right` in place (Gaussian elimination, the largest
+/// pivot first); the matrix is left reduced.
+QVector<double> solve(QVector<QVector<double>> matrix, QVector<double> right)
+{
+    const int m = right.size();
+    for (int c = 0; c < m; ++c) {
+        int pivot = c;
+        for (int r = c + 1; r < m; ++r) {
+            if (std::abs(matrix[r][c]) > std::abs(matrix[pivot][c]))
+                pivot = r;
+        }
+        std::swap(matrix[c], matrix[pivot]);
+        std::swap(right[c], right[pivot]);
+        if (matrix[c][c] == 0.0)
+            continue;
+        for (int r = c + 1; r < m; ++r) {
+            const double f = matrix[r][c] / matrix[c][c];
+            for (int k = c; k < m; ++k)
+                matrix[r][k] -= f * matrix[c][k];
+            right[r] -= f * right[c];
+        }
+    }
+    QVector<double> x(m, 0.0);
+    for (int c = m - 1; c >= 0; --c) {
+        double v = right[c];
+        for (int k = c + 1; k < m; ++k)
+            v -= matrix[c][k] * x[k];
+        x[c] = matrix[c][c] != 0.0 ? v / matrix[c][c] : 0.0;
+    }
+    return x;
+}
+
+/// The heights of all copies at once, least squares over their windows, so
+/// copies that overlap share out what they overlap; with `spreads`, each
+/// height's standard deviation for a noise of `noise` too. Returns the sum
+/// of squares left over the windows.
+double fitHeights(QVector<Copy> &copies, const QVector<double> &y, double noise, bool spreads)
+{
+    const int m = copies.size();
+    QVector<QVector<double>> gram(m, QVector<double>(m, 0.0));
+    QVector<double> right(m, 0.0);
+    for (int i = 0; i < m; ++i) {
+        const Copy &ci = copies[i];
+        for (int k = ci.from; k < ci.to; ++k)
+            right[i] += y[k] * ci.window[k - ci.from];
+        for (int j = i; j < m; ++j) {
+            const Copy &cj = copies[j];
+            double sum = 0.0;
+            for (int k = std::max(ci.from, cj.from); k < std::min(ci.to, cj.to); ++k)
+                sum += ci.window[k - ci.from] * cj.window[k - cj.from];
+            gram[i][j] = gram[j][i] = sum;
+        }
+    }
+    // A copy that no sample of its window sees would leave the matrix singular.
+    double largest = 0.0;
+    for (int i = 0; i < m; ++i)
+        largest = std::max(largest, gram[i][i]);
+    for (int i = 0; i < m; ++i)
+        gram[i][i] += ridgeShare * std::max(largest, 1e-300);
+    const QVector<double> heights = solve(gram, right);
+    for (int i = 0; i < m; ++i) {
+        copies[i].height = heights[i];
+        if (spreads) {
+            QVector<double> unit(m, 0.0);
+            unit[i] = 1.0;
+            copies[i].spread = noise * std::sqrt(std::max(0.0, solve(gram, unit)[i]));
+        }
+    }
+    // Over the windows, each sample once.
+    QVector<bool> seen(y.size(), false);
+    QVector<double> left(y.size(), 0.0);
+    for (const Copy &c : qAsConst(copies)) {
+        for (int k = c.from; k < c.to; ++k) {
+            seen[k] = true;
+            left[k] += c.height * c.window[k - c.from];
+        }
+    }
+    double squares = 0.0;
+    for (int k = 0; k < y.size(); ++k) {
+        if (seen[k])
+            squares += (y[k] - left[k]) * (y[k] - left[k]);
+    }
+    return squares;
+}
+
+/// The dispersion rate (for each sample of delay) that fits the strongest
+/// reflections best: a coarse search, then golden sections around the best.
+double fitRate(const QVector<Event> &events, const QVector<double> &y, const LaunchCopy &launch, int end,
+               double noise)
+{
+    // The strongest reflections alone: the weaker say little of the shape.
+    QVector<int> order;
+    for (int i = 1; i < events.size(); ++i)
+        order.append(i);
+    std::stable_sort(order.begin(), order.end(),
+                     [&events](int a, int b) { return events[a].amplitude > events[b].amplitude; });
+    order = order.mid(0, rateEvents);
+    std::sort(order.begin(), order.end());
+    QVector<Event> strongest{events.first()};
+    for (const int i : qAsConst(order))
+        strongest.append(events[i]);
+    const QVector<Copy> windows = copyWindows(strongest, end, y.size());
+    const auto misfit = [&](double rate) {
+        QVector<Copy> copies = windows;
+        placeCopies(copies, strongest, y, launch, rate);
+        return fitHeights(copies, y, noise, false);
+    };
+    int best = 0;
+    double bestMisfit = 0.0;
+    const int rates = int(sizeof(coarseRates) / sizeof(coarseRates[0]));
+    for (int r = 0; r < rates; ++r) {
+        const double value = misfit(coarseRates[r]);
+        if (r == 0 || value < bestMisfit) {
+            best = r;
+            bestMisfit = value;
+        }
+    }
+    double low = coarseRates[std::max(0, best - 1)];
+    double high = coarseRates[std::min(rates - 1, best + 1)];
+    const double golden = (std::sqrt(5.0) - 1.0) / 2.0;
+    double left = high - golden * (high - low);
+    double right = low + golden * (high - low);
+    double leftMisfit = misfit(left);
+    double rightMisfit = misfit(right);
+    for (int step = 0; step < goldenSteps; ++step) {
+        if (leftMisfit < rightMisfit) {
+            high = right;
+            right = left;
+            rightMisfit = leftMisfit;
+            left = high - golden * (high - low);
+            leftMisfit = misfit(left);
+        } else {
+            low = left;
+            left = right;
+            leftMisfit = rightMisfit;
+            right = low + golden * (high - low);
+            rightMisfit = misfit(right);
+        }
+    }
+    const double found = leftMisfit < rightMisfit ? left : right;
+    return std::min(leftMisfit, rightMisfit) <= bestMisfit ? found : coarseRates[best];
+}
+
+/// Fills in every reflection's rho and rhoError as findEvents() describes.
+void fitCoefficients(QVector<Event> &events, const QVector<double> &trace, const QVector<double> &restLevel,
+                     const QVector<double> &launchTailPart, const Decay &decay, int end, double noise)
+{
+    const int n = trace.size();
+    if (events.size() < 2)
+        return;
+    QVector<double> y(n);
+    for (int k = 0; k < n; ++k)
+        y[k] = trace[k] - restLevel[k];
+    const LaunchCopy launch = launchCopy(y, events.first(), end, decay);
+    for (int k = end; k < n; ++k)
+        y[k] -= launchTailPart[k];
+
+    const double rate = fitRate(events, y, launch, end, noise);
+    QVector<Copy> copies = copyWindows(events, end, n);
+    placeCopies(copies, events, y, launch, rate);
+    for (Copy &c : copies)
+        c.whole = skinline::dispersed(launch.shape, launch.area, c.a, c.delay, c.from, n);
+
+    // The level the trace rests at, found again with the fitted copies taken
+    // out: the finder's own took in some of their long tails. Outside its
+    // window each copy's tail is taken out before the heights are fitted.
+    QVector<double> level = restLevel;
+    for (int round = 0; round < levelRounds; ++round) {
+        QVector<double> fitted(n, 0.0);
+        if (round > 0) {
+            for (const Copy &c : qAsConst(copies)) {
+                for (int k = c.from; k < n; ++k)
+                    fitted[k] += c.height * c.whole[k - c.from];
+            }
+            QVector<double> rest(n);
+            QVector<bool> masked(n, false);
+            for (int k = 0; k < n; ++k) {
+                rest[k] = trace[k] - fitted[k] - (k >= end ? launchTailPart[k] : 0.0);
+                masked[k] = k < end + launchGuard || std::abs(fitted[k]) > pulseLevel * noise;
+            }
+            level = quietLine(rest, masked);
+        }
+        for (int k = 0; k < n; ++k)
+            y[k] = trace[k] - level[k] - (k >= end ? launchTailPart[k] : 0.0);
+        for (const Copy &c : qAsConst(copies)) {
+            for (int k = c.to; k < n; ++k)
+                y[k] -= c.height * c.whole[k - c.from];
+        }
+        fitHeights(copies, y, noise, round + 1 == levelRounds);
+    }
+
+    // Divided by what the discontinuities before each let through, there
+    // and back; echoes are no discontinuities.
+    double through = 1.0;
+    double throughError = 0.0; // relative
+    for (int i = 1; i < events.size(); ++i) {
+        Event &e = events[i];
+        const Copy &c = copies[i - 1];
+        double covered = 0.0;
+        for (const double v : c.whole)
+            covered += v;
+        const double beyond = std::clamp(1.0 - covered, 0.0, 1.0);
+        // The copies have the launch pulse's area as a whole; their heights
+        // are counts of area.
+        const double height = c.height / launch.area;
+        const double heightError = 3.0 * c.spread / launch.area
+                                   + std::abs(height) * (shapeShare + dcShare * c.a + beyondShare * beyond);
+        const bool echo = e.echoOf >= 0;
+        const double share = echo ? 1.0 : through;
+        const double rho = height / share;
+        e.rho = std::clamp(rho, -largestRho, largestRho);
+        const double error = heightError / share + std::abs(rho) * (echo ? 0.0 : throughError);
+        e.rhoError = std::isfinite(error) ? std::min(error, 2.0 * largestRho) : 2.0 * largestRho;
+        if (!std::isfinite(e.rho))
+            e.rho = 0.0;
+        if (!echo) {
+            const double passes = std::max(1.0 - e.rho * e.rho, leastThrough);
+            through *= passes;
+            throughError += 2.0 * std::abs(e.rho) * e.rhoError / passes;
+        }
+    }
+}
+
 } // namespace
 
-double estimateNoise(const QVector<double> &trace)
+namespace {
+
+/// estimateBaseline() with the trace's running median at hand.
+QVector<double> baselineOf(const QVector<double> &trace, const QVector<double> &running, double noise)
+{
+    if (trace.isEmpty())
+        return {};
+    // The running median hardly sees pulses but lags where the level slopes
+    // near the ends of the record; it only finds the pulses for the line fit
+    // to leave out. Finding them again from the line would let a stretch
+    // once taken for a pulse keep the line away from itself.
+    const QVector<bool> mask = pulseMask(trace, running, pulseLevel * noise);
+    return quietLine(trace, mask);
+}
+
+/// estimateNoise() with the trace's running median at hand.
+double noiseOf(const QVector<double> &trace, const QVector<double> &running)
 {
     if (trace.size() < 2)
         return 1.0;
@@ -554,7 +956,7 @@ double estimateNoise(const QVector<double> &trace)
     // and their ringing still widen them; the quiet samples around the
     // baseline found with that first figure give the true one.
     const double rough = std::max(roughNoise(trace), 1.0);
-    const QVector<double> baseline = estimateBaseline(trace, rough);
+    const QVector<double> baseline = baselineOf(trace, running, rough);
     const QVector<bool> mask = pulseMask(trace, baseline, pulseLevel * rough);
     QVector<double> quiet;
     for (int k = 0; k < trace.size(); ++k) {
@@ -564,26 +966,27 @@ double estimateNoise(const QVector<double> &trace)
     return std::max(quiet.size() < fewestQuiet ? rough : madSigma(quiet), 1.0);
 }
 
-QVector<double> estimateBaseline(const QVector<double> &trace, double noise)
+} // namespace
+
+double estimateNoise(const QVector<double> &trace)
 {
-    if (trace.isEmpty())
-        return {};
-    // The running median hardly sees pulses but lags where the level slopes
-    // near the ends of the record; it only finds the pulses for the line fit
-    // to leave out. Finding them again from the line would let a stretch
-    // once taken for a pulse keep the line away from itself.
-    const QVector<bool> mask = pulseMask(trace, runningMedian(trace), pulseLevel * noise);
-    return quietLine(trace, mask);
+    return noiseOf(trace, runningMedian(trace));
 }
 
-QVector<Event> findEvents(const QVector<quint16> &samples)
+QVector<double> estimateBaseline(const QVector<double> &trace, double noise)
+{
+    return baselineOf(trace, runningMedian(trace), noise);
+}
+
+QVector<Event> findEvents(const QVector<quint16> &samples, Coefficients coefficients)
 {
     const int n = samples.size();
     QVector<double> trace(n);
     for (int k = 0; k < n; ++k)
         trace[k] = samples[k];
-    const double noise = estimateNoise(trace);
-    const QVector<double> baseline = estimateBaseline(trace, noise);
+    const QVector<double> running = runningMedian(trace);
+    const double noise = noiseOf(trace, running);
+    const QVector<double> baseline = baselineOf(trace, running, noise);
     QVector<double> residual(n);
     for (int k = 0; k < n; ++k)
         residual[k] = trace[k] - baseline[k];
@@ -599,7 +1002,8 @@ QVector<Event> findEvents(const QVector<quint16> &samples)
     // Close to the launch its decay is still falling; a reflection there
     // rides on it. Taking the decay off leaves the reflection on the level.
     const int end = launchEnd(residual, launch);
-    const QVector<double> tail = launchTail(residual, launch, end);
+    const Decay decay = launchDecay(residual, launch, end);
+    const QVector<double> tail = launchTail(n, decay, end);
     for (int k = end; k < n; ++k)
         residual[k] -= tail[k];
     const QVector<double> smooth = withoutSpikes(residual, spikeLevel);
@@ -641,6 +1045,8 @@ QVector<Event> findEvents(const QVector<quint16> &samples)
             result.append(event);
     }
     markEchoes(result);
+    if (coefficients == Coefficients::Fitted)
+        fitCoefficients(result, trace, baseline, tail, decay, end, noise);
     return result;
 }
 

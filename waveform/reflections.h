@@ -21,8 +21,19 @@ struct Event
     double amplitude = 0; ///< counts from the level it rises from to its extreme, always positive
     double size = 0;      ///< amplitude relative to the launch pulse's
     int echoOf = -1;      ///< index of the earlier event this one echoes, -1 when it is a reflection of its own
-    double rho = 0;       ///< the discontinuity's signed reflection coefficient: -1 a dead short, +1 an open
-    double rhoError = 0;  ///< how far rho may be off
+    /// The discontinuity's own reflection coefficient, signed: −1 a dead
+    /// short, 0 no change, +1 an open; the line's loss and dispersion, and
+    /// what the discontinuities before it let through, taken out (see
+    /// findEvents). Within −1.5 to 1.5. The launch pulse has 0; an echo the
+    /// share of the launch pulse's area it brings back.
+    double rho = 0;
+    double rhoError = 0;  ///< how far rho may lie from the truth, at worst; the launch pulse's is 0
+};
+
+/// Whether findEvents() works out each reflection's rho.
+enum class Coefficients {
+    Fitted,     ///< fitted, as described at findEvents()
+    Skipped     ///< left at 0, for a caller that needs only where the pulses are
 };
 
 /// Standard deviation of the noise: the spread (median absolute deviation) of
@@ -48,7 +59,26 @@ QVector<double> estimateBaseline(const QVector<double> &trace, double noise);
 /// reflections a few samples apart are two. A weaker event at twice the delay
 /// of a strong reflection is that reflection's echo from the instrument end,
 /// and says so in `echoOf`.
-QVector<Event> findEvents(const QVector<quint16> &samples);
+///
+/// Each reflection's rho comes from its area, which the line keeps, not from
+/// its height, which the line's loss takes: every reflection is fitted as a
+/// copy of the trace's own launch pulse (its samples to its extreme, then its
+/// own decay carried on, without the front end's ringing) sent through a
+/// skin-effect line (skinline) whose dispersion grows with the reflection's
+/// delay at one rate for the whole cable, fitted to all of its reflections
+/// together. The copies' heights are fitted jointly, so reflections that
+/// overlap share out what they overlap; each copy's height is its area over
+/// the launch pulse's, its tail past the end of the record included. The
+/// level the trace rests at is found again with the fitted copies taken out,
+/// so that a long low tail is not taken for it, and the heights fitted again.
+/// An area over the launch pulse's is rho times what the discontinuities
+/// before it let through, there and back, 1 − rho² each; that is divided
+/// out. rhoError adds three standard deviations of the noise's part to
+/// shares of rho for the launch pulse's area and shape (1.5 %), the line's
+/// loss at DC (0.5 % for each unit of dispersion), the tail beyond the
+/// record (a quarter of it), and what the errors of the discontinuities
+/// before it make of their transmission.
+QVector<Event> findEvents(const QVector<quint16> &samples, Coefficients coefficients = Coefficients::Fitted);
 
 /// The events of findEvents() that are reflections of their own: past the
 /// launch pulse, echoes left out.

@@ -59,6 +59,20 @@ std::optional<int> readVp(const cli::Invocation &call, GivenVp *given)
     return std::nullopt;
 }
 
+std::optional<int> readZ0(const cli::Invocation &call, std::optional<double> *z0)
+{
+    if (const auto stop = call.readZ0(z0))
+        return stop;
+    if (*z0 || !call.isSet(cableName))
+        return std::nullopt;
+    cablestore::Calibration calibration;
+    const cablestore::Outcome found = cablestore::find(call.value(cableName), &calibration);
+    if (!found.ok())
+        return storeFailure(call, found);
+    *z0 = calibration.z0;
+    return std::nullopt;
+}
+
 std::optional<int> loadSingleWaveform(const cli::Invocation &call, cli::Waveform *waveform, double *vp,
                                       QTextStream &err)
 {
@@ -95,6 +109,13 @@ cli::Option Save::option(const char *description)
     return {{saveName}, QStringLiteral("NAME"), description};
 }
 
+cli::Option Save::z0Option()
+{
+    return cli::z0Option(QT_TRANSLATE_NOOP("jvd", "with --save, also keep the cable's characteristic impedance\n"
+                                                  "in ohms (above 0, at most 10000), so the commands that take\n"
+                                                  "--cable NAME give a short's resistance"));
+}
+
 Save::Save(const cli::Invocation &call)
     : call(call)
 {
@@ -107,6 +128,11 @@ bool Save::asked() const
 
 std::optional<int> Save::checkName() const
 {
+    std::optional<double> z0;
+    if (const auto stop = call.readZ0(&z0))
+        return stop;
+    if (!asked() && z0)
+        return call.usageError(tr("--z0 is kept with a cable, so it needs --save NAME"));
     if (!asked())
         return std::nullopt;
     if (const QString problem = cablestore::nameProblem(call.value(saveName)); !problem.isEmpty())
@@ -136,16 +162,20 @@ int Save::keep(double vp, double vpError, double metres, const QStringList &file
     calibration.lengthMetres = metres;
     for (const QString &file : files)
         calibration.files << cli::nativePath(QFileInfo(file).absoluteFilePath());
+    // checkName() refused a wrong one.
+    call.readZ0(&calibration.z0);
     calibration.saved = QDateTime::currentDateTimeUtc();
     bool replaced = false;
     const cablestore::Outcome kept = cablestore::keep(calibration, &replaced);
     if (!kept.ok())
         return storeFailure(call, kept);
     // The store keeps metres; the message says the length as it was given.
-    const QString what = tr("Vp %1 \u00b1 %2 from %3 on %4")
+    QString what = tr("Vp %1 \u00b1 %2 from %3 on %4")
                              .arg(QString::number(calibration.vp, 'g', 6), QString::number(calibration.vpError, 'g', 6),
                                   call.givenLength(),
                                   calibration.files.join(QLatin1String(", ")));
+    if (calibration.z0)
+        what += tr(", Z0 %1 \u03a9").arg(QString::number(*calibration.z0, 'g', 6));
     call.report(replaced ? tr("cable '%1' saved, replacing the earlier one: %2").arg(calibration.name, what)
                          : tr("cable '%1' saved: %2").arg(calibration.name, what));
     return ExitSuccess;

@@ -31,6 +31,12 @@ struct GivenVp
 /// be read (ExitFileError).
 std::optional<int> readVp(const cli::Invocation &call, GivenVp *given);
 
+/// The cable's characteristic impedance for a shunt's resistance: --z0, else
+/// with --cable the Z0 saved with the cable, else nothing. Returns the exit
+/// code when the value is wrong or the cable store cannot be read; call it
+/// after readVp(), which names an unknown cable.
+std::optional<int> readZ0(const cli::Invocation &call, std::optional<double> *z0);
+
 /// The one waveform file of a command that takes exactly one, with the Vp to
 /// measure it at: --vp or --cable when given, else the file's own. Returns
 /// the exit code when the command must stop (a wrong word count or Vp, a bad
@@ -50,19 +56,24 @@ public:
     /// The option, with the command's words for what it saves.
     static cli::Option option(const char *description);
 
+    /// --z0 OHMS, kept with the cable.
+    static cli::Option z0Option();
+
     explicit Save(const cli::Invocation &call);
 
     bool asked() const;
 
-    /// Refuses a name the store cannot keep, before the command does any
-    /// work. Returns the exit code when it is refused.
+    /// Refuses a name the store cannot keep, a wrong --z0, or a --z0 without
+    /// --save, before the command does any work. Returns the exit code when
+    /// it is refused.
     std::optional<int> checkName() const;
 
     /// Says "cable 'NAME' not saved: <why>" when a save was asked, and
     /// returns `status`, so a command that has nothing to save says so.
     int refuse(const QString &why, int status) const;
 
-    /// Keeps the Vp, its error, the length and the files it came from under
+    /// Keeps the Vp, its error, the length, the files it came from and the
+    /// --z0 given under
     /// the name, replacing one of that name, and says on standard error what
     /// was kept ("cable 'NAME' saved: Vp 0.62 ± 0.0177 from 439.4 ft on
     /// FILE", the length in the unit --length gave). A Vp outside what a real cable has is refused (ExitChanged).

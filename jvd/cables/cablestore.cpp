@@ -27,12 +27,16 @@ const QString nameKey = QStringLiteral("name");
 const QString vpKey = QStringLiteral("vp");
 const QString vpErrorKey = QStringLiteral("vp_error");
 const QString lengthKey = QStringLiteral("length_m");
+const QString z0Key = QStringLiteral("z0_ohm");
 const QString filesKey = QStringLiteral("files");
 const QString savedKey = QStringLiteral("saved");
 
 // Two processes saving at once would each write the store as they read it,
 // and the one that writes last would drop the other's cable.
 constexpr int lockWaitMs = 10000;
+
+// As --z0 takes it.
+constexpr double maximumZ0 = 10000.0;
 
 Outcome failed(Status status, const QString &message)
 {
@@ -101,6 +105,12 @@ QString readEntry(const QJsonValue &value, Calibration *calibration)
     if (!length.isDouble() || !(length.toDouble() > 0.0))
         return tr("length_m is not a number above 0");
     calibration->lengthMetres = length.toDouble();
+    const QJsonValue z0 = entry.value(z0Key);
+    if (!z0.isUndefined() && !z0.isNull()) {
+        if (!(z0.isDouble() && z0.toDouble() > 0.0 && z0.toDouble() <= maximumZ0))
+            return tr("z0_ohm is not a number above 0 and at most 10000, nor null");
+        calibration->z0 = z0.toDouble();
+    }
     const QJsonValue files = entry.value(filesKey);
     if (!files.isArray())
         return tr("files is not a list of file names");
@@ -283,6 +293,8 @@ Outcome keep(const Calibration &calibration, bool *replaced)
         return failed(Status::Invalid, tr("a cable's Vp error must be from 0 to 1"));
     if (!(calibration.lengthMetres > 0.0) || !std::isfinite(calibration.lengthMetres))
         return failed(Status::Invalid, tr("a cable's length must be above 0"));
+    if (calibration.z0 && !(*calibration.z0 > 0.0 && *calibration.z0 <= maximumZ0))
+        return failed(Status::Invalid, tr("a cable's Z0 must be above 0 and at most 10000 ohms"));
     if (!calibration.saved.isValid())
         return failed(Status::Invalid, tr("a cable needs the date and time it was saved"));
     return rewrite(tr("it is left as it is, so nothing was saved"), [&](QVector<Calibration> *calibrations) {
@@ -322,6 +334,7 @@ QJsonObject toJson(const Calibration &calibration)
         {vpKey, calibration.vp},
         {vpErrorKey, calibration.vpError},
         {lengthKey, calibration.lengthMetres},
+        {z0Key, calibration.z0 ? QJsonValue(*calibration.z0) : QJsonValue()},
         {filesKey, files},
         {savedKey, calibration.saved.toUTC().toString(Qt::ISODate)},
     };

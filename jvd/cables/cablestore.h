@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QVector>
 
+#include <optional>
+
 /// The calibrations kept under cable names: one JSON file in the user's
 /// configuration folder, read whole and written whole through the checked
 /// writer, so a failed write leaves the earlier file as it was. QtCore only,
@@ -22,6 +24,7 @@ struct Calibration
     double lengthMetres = 0.0; ///< the known length it was worked out from, above 0
     QStringList files;         ///< the waveform files it came from, as absolute paths
     QDateTime saved;           ///< when it was kept, in UTC
+    std::optional<double> z0;  ///< the characteristic impedance in ohms, above 0 to 10000; empty when not given
 };
 
 enum class Status {
@@ -66,7 +69,8 @@ Outcome keep(const Calibration &calibration, bool *replaced = nullptr);
 Outcome remove(const QString &name);
 
 /// A calibration as the store and `jvd cables --json` hold it: name, vp,
-/// vp_error, length_m, files and saved (ISO 8601, UTC).
+/// vp_error, length_m, z0_ohm (null without one), files and saved (ISO
+/// 8601, UTC). A store written before Z0 was kept has no z0_ohm: none.
 QJsonObject toJson(const Calibration &calibration);
 
 } // namespace cablestore

@@ -130,6 +130,19 @@ bool parseVpError(const QString &text, double *vpError, QString *error)
     return true;
 }
 
+bool parseZ0(const QString &text, double *ohms, QString *error)
+{
+    static const QRegularExpression pattern(QStringLiteral("^\\s*(%1)\\s*$").arg(number));
+    const QRegularExpressionMatch match = pattern.match(text);
+    double value = 0.0;
+    // No cable's impedance comes near 10 kΩ; a figure beyond it is a slip of the keyboard.
+    if (!match.hasMatch() || !toFinite(match.captured(1), &value) || !(value > 0.0) || value > 10000.0)
+        return fail(error, tr("Z0 must be a number of ohms above 0 and at most 10000, such as 50 or 75, not '%1'")
+                               .arg(text));
+    *ohms = value;
+    return true;
+}
+
 namespace {
 
 /// A whole number from 0 to `largest`, or nothing.

@@ -34,6 +34,9 @@ bool parseVp(const QString &text, double *vp, QString *error);
 /// one hundredth).
 bool parseVpError(const QString &text, double *vpError, QString *error);
 
+/// A cable's characteristic impedance in ohms: above 0, at most 10000.
+bool parseZ0(const QString &text, double *ohms, QString *error);
+
 /// A number of samples two reflections may lie apart and still be one: a
 /// whole number from 0 to `largest`.
 bool parseTolerance(const QString &text, int largest, int *samples, QString *error);

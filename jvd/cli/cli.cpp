@@ -22,6 +22,7 @@ namespace {
 const QString vpName = QStringLiteral("vp");
 const QString vpErrorName = QStringLiteral("vp-error");
 const QString lengthName = QStringLiteral("length");
+const QString z0Name = QStringLiteral("z0");
 
 /// An option's name with its dashes: "-o", "--output".
 QString dashed(const QString &name)
@@ -103,6 +104,11 @@ Option lengthOption()
     return {{lengthName}, QStringLiteral("L"),
             QT_TRANSLATE_NOOP("jvd", "the cable's length in metres or feet: 850m, 2790ft; a bare\n"
                                      "number is metres")};
+}
+
+Option z0Option(const char *description)
+{
+    return {{z0Name}, QStringLiteral("OHMS"), description};
 }
 
 QVector<Option> allOptions(const CommandHelp &help)
@@ -214,6 +220,19 @@ std::optional<int> Invocation::readVpError(double *vpError) const
     QString reason;
     if (isSet(vpErrorName) && !parseVpError(value(vpErrorName), vpError, &reason))
         return usageError(reason);
+    return std::nullopt;
+}
+
+std::optional<int> Invocation::readZ0(std::optional<double> *ohms) const
+{
+    ohms->reset();
+    if (!isSet(z0Name))
+        return std::nullopt;
+    double given = 0.0;
+    QString reason;
+    if (!parseZ0(value(z0Name), &given, &reason))
+        return usageError(reason);
+    *ohms = given;
     return std::nullopt;
 }
 

@@ -51,6 +51,10 @@ Option vpErrorOption();
 /// --length L, the cable's known length, in every command that takes one.
 Option lengthOption();
 
+/// --z0 OHMS, the cable's characteristic impedance, with the command's own
+/// words for what it does with it.
+Option z0Option(const char *description);
+
 /// Every option the command's parser knows, -h/--help last.
 QVector<Option> allOptions(const CommandHelp &help);
 
@@ -98,6 +102,10 @@ public:
     /// The value of --vp-error, 0 when it is not given. Returns the exit code
     /// when the value is wrong.
     std::optional<int> readVpError(double *vpError) const;
+
+    /// The value of --z0, nothing when it is not given. Returns the exit code
+    /// when the value is wrong.
+    std::optional<int> readZ0(std::optional<double> *ohms) const;
 
     /// Whether the command takes the option (by its long name).
     bool takes(const QString &option) const;

@@ -25,14 +25,17 @@ cli::CommandHelp cablesHelp()
     return {QStringLiteral("jvd cables [--json] | --remove NAME"),
             tr("Lists the cables saved with jvd vp --save NAME or jvd locate --save NAME, one\n"
                "line each under a heading: the name, the Vp, how far that Vp may be off, the\n"
-               "known length it was worked out from, when it was saved (local time) and the\n"
-               "waveform files it came from (two for jvd locate, one from each end).\n"
-               "Any command that takes --vp takes --cable NAME for a saved cable's Vp.\n"
+               "known length it was worked out from, the characteristic impedance Z0 saved with\n"
+               "--z0 (\"none\" without one), when it was saved (local time) and the waveform\n"
+               "files it came from (two for jvd locate, one from each end).\n"
+               "Any command that takes --vp takes --cable NAME for a saved cable's Vp, and the\n"
+               "ones that take --z0 its Z0 for a short's resistance.\n"
                "Without saved cables it lists nothing and says so on standard error.\n"),
             {{{jsonOption}, QString(),
               QT_TRANSLATE_NOOP("jvd", "a JSON array instead, one object per cable with the keys\n"
-                                       "name, vp, vp_error, length_m, files (a list) and saved\n"
-                                       "(ISO 8601, UTC), as the store holds them")},
+                                       "name, vp, vp_error, length_m, z0_ohm (null without one),\n"
+                                       "files (a list) and saved (ISO 8601, UTC), as the store holds\n"
+                                       "them")},
              {{removeOption}, QStringLiteral("NAME"),
               QT_TRANSLATE_NOOP("jvd", "remove the cable NAME; the others stay as they were")}},
             tr("\n"
@@ -58,10 +61,12 @@ QString number(double value)
 
 void writeTable(const QVector<cablestore::Calibration> &calibrations, QTextStream &out)
 {
-    QVector<QStringList> rows{{tr("cable"), tr("vp"), tr("vp error"), tr("length"), tr("saved"), tr("from")}};
+    QVector<QStringList> rows{{tr("cable"), tr("vp"), tr("vp error"), tr("length"), tr("z0"), tr("saved"),
+                                 tr("from")}};
     for (const cablestore::Calibration &calibration : calibrations) {
         rows.append({calibration.name, number(calibration.vp), number(calibration.vpError),
                      QString::number(calibration.lengthMetres, 'f', 1) + QStringLiteral(" m"),
+                     calibration.z0 ? number(*calibration.z0) + QStringLiteral(" \u03a9") : tr("none"),
                      calibration.saved.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")),
                      calibration.files.join(QLatin1String(", "))});
     }

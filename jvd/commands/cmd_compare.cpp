@@ -2,6 +2,7 @@
 #include "cableoptions.h"
 #include "cli.h"
 #include "commands.h"
+#include "faultwords.h"
 #include "comparison.h"
 #include "measurement.h"
 #include "recordcodec.h"
@@ -32,10 +33,12 @@ cli::CommandHelp compareHelp()
                "each is listed as unchanged (on both, within the tolerance), moved (on both,\n"
                "further apart, of one polarity and within a factor of two in size; from \u2192 to),\n"
                "new (only on CURRENT) or gone (only on BASELINE), with its polarity, its samples\n"
-               "(each file's own) and its distance from the launch pulse in metres and feet with\n"
-               "its worst-case error. Last comes the largest deviation of the difference trace\n"
-               "(CURRENT minus the aligned BASELINE) past the launch pulse: its sample, its\n"
-               "counts and how many standard deviations of the difference's noise it stands.\n"),
+               "(each file's own), its distance from the launch pulse in metres and feet with\n"
+               "its worst-case error, its size and its rho with its error (as jvd reflections\n"
+               "gives them; \"rho -0.31 \u00b1 0.02 \u2192 -0.62 \u00b1 0.03\" when on both). Last\n"
+               "comes the largest deviation of the difference trace (CURRENT minus the aligned\n"
+               "BASELINE) past the launch pulse: its sample, its counts and how many standard\n"
+               "deviations of the difference's noise it stands.\n"),
             {{{toleranceOption}, QStringLiteral("N"),
               QT_TRANSLATE_NOOP("jvd", "how many samples two reflections may lie apart and still be\n"
                                        "one (0 to 507); without it the launch pulse's width at half\n"
@@ -49,9 +52,9 @@ cli::CommandHelp compareHelp()
                                        "launch; current also gain), vp, vp_error, tolerance,\n"
                                        "reflections (change, polarity, and for each side it is on\n"
                                        "baseline_ or current_ sample, distance_m, distance_error_m,\n"
-                                       "distance_ft, distance_error_ft and size), difference\n"
-                                       "(sample, counts, deviations, noise; null past a short\n"
-                                       "overlap) and changed")}},
+                                       "distance_ft, distance_error_ft, size, rho and rho_error),\n"
+                                       "difference (sample, counts, deviations, noise; null past a\n"
+                                       "short overlap) and changed")}},
             tr("\n"
                "Exit codes:\n"
                "  0  nothing changed\n"
@@ -62,17 +65,55 @@ cli::CommandHelp compareHelp()
 
 namespace {
 
-/// One side of a reflection: where it starts and how far that is.
+/// One side of a reflection: where it starts, how far that is, and its rho.
 struct Place
 {
     int sample = -1;
     measurement::DistanceWithError distance;
     double size = 0.0;
+    double rho = 0.0;
+    double rhoError = 0.0;
 };
 
-Place place(int sample, int launch, double size, double vp, double vpError)
+/// The reflection starting at `sample` among a trace's events; the
+/// comparison lists them by where they start.
+reflections::Event eventAt(const QVector<reflections::Event> &events, int sample)
 {
-    return {sample, measurement::distanceWithError(measurement::cursorDistance(launch, sample), vp, vpError), size};
+    for (const reflections::Event &event : events) {
+        if (event.sample == sample)
+            return event;
+    }
+    return reflections::Event();
+}
+
+Place place(int sample, int launch, double size, const QVector<reflections::Event> &events, double vp,
+            double vpError)
+{
+    const reflections::Event event = eventAt(events, sample);
+    return {sample, measurement::distanceWithError(measurement::cursorDistance(launch, sample), vp, vpError), size,
+            event.rho, event.rhoError};
+}
+
+/// Both traces' events, for each reflection's rho.
+struct Events
+{
+    QVector<reflections::Event> baseline;
+    QVector<reflections::Event> current;
+};
+
+/// "rho -0.31 ± 0.02 → -0.62 ± 0.03" on both traces, else the one rho.
+QString rhoChange(const comparison::Reflection &r, const Events &events)
+{
+    QStringList sides;
+    if (r.baselineSample >= 0) {
+        const reflections::Event event = eventAt(events.baseline, r.baselineSample);
+        sides << faultwords::rhoText(event.rho, event.rhoError);
+    }
+    if (r.currentSample >= 0) {
+        const reflections::Event event = eventAt(events.current, r.currentSample);
+        sides << faultwords::rhoText(event.rho, event.rhoError);
+    }
+    return tr("rho") + QLatin1Char(' ') + sides.join(QStringLiteral(" \u2192 "));
 }
 
 QString polarityName(reflections::Polarity polarity)
@@ -83,8 +124,8 @@ QString polarityName(reflections::Polarity polarity)
 QString counts(double value) { return QString::number(value, 'f', 0); }
 QString oneDecimal(double value) { return QString::number(value, 'f', 1); }
 
-void writeText(const QString &baseline, const QString &current, const comparison::Result &result, double vp,
-               double vpError, QTextStream &out)
+void writeText(const QString &baseline, const QString &current, const comparison::Result &result,
+               const Events &events, double vp, double vpError, QTextStream &out)
 {
     const auto line = [&out](const QString &label, const QString &value) {
         out << (label + QLatin1Char(':')).leftJustified(12) << value << '\n';
@@ -94,10 +135,12 @@ void writeText(const QString &baseline, const QString &current, const comparison
                             .arg(current, QString::number(result.currentLaunch), QString::number(result.gain, 'f', 2)));
     line(tr("vp"), QString::number(vp, 'g', 6));
     line(tr("tolerance"), result.tolerance == 1 ? tr("1 sample") : tr("%1 samples").arg(result.tolerance));
-    for (const comparison::Row &row : comparison::rows(result, vp, vpError)) {
+    const QVector<comparison::Row> rows = comparison::rows(result, vp, vpError);
+    for (int i = 0; i < rows.size(); ++i) {
+        const comparison::Row &row = rows[i];
         out << row.change.leftJustified(10) << ' ' << row.polarity.leftJustified(4) << "  " << tr("sample") << ' '
             << row.samples.leftJustified(10) << "  " << row.metres << ", " << row.feet << "  " << tr("size") << ' '
-            << row.size << '\n';
+            << row.size << "  " << rhoChange(result.reflections[i], events) << '\n';
     }
     line(tr("difference"), comparison::differenceText(result));
     line(tr("result"), comparison::verdictText(result));
@@ -111,10 +154,12 @@ void addPlace(QJsonObject *object, const QString &side, const Place &p)
     object->insert(side + QStringLiteral("distance_ft"), p.distance.distance.feet.toDouble());
     object->insert(side + QStringLiteral("distance_error_ft"), p.distance.error.feet.toDouble());
     object->insert(side + QStringLiteral("size"), QString::number(p.size, 'f', 3).toDouble());
+    object->insert(side + QStringLiteral("rho"), faultwords::rhoFigure(p.rho));
+    object->insert(side + QStringLiteral("rho_error"), faultwords::rhoFigure(p.rhoError));
 }
 
-QJsonObject toJson(const QString &baseline, const QString &current, const comparison::Result &result, double vp,
-                   double vpError)
+QJsonObject toJson(const QString &baseline, const QString &current, const comparison::Result &result,
+                   const Events &events, double vp, double vpError)
 {
     QJsonArray reflections;
     for (const comparison::Reflection &r : result.reflections) {
@@ -122,10 +167,10 @@ QJsonObject toJson(const QString &baseline, const QString &current, const compar
                            {QStringLiteral("polarity"), polarityName(r.polarity)}};
         if (r.baselineSample >= 0)
             addPlace(&object, QStringLiteral("baseline_"),
-                     place(r.baselineSample, result.baselineLaunch, r.baselineSize, vp, vpError));
+                     place(r.baselineSample, result.baselineLaunch, r.baselineSize, events.baseline, vp, vpError));
         if (r.currentSample >= 0)
             addPlace(&object, QStringLiteral("current_"),
-                     place(r.currentSample, result.currentLaunch, r.currentSize, vp, vpError));
+                     place(r.currentSample, result.currentLaunch, r.currentSize, events.current, vp, vpError));
         reflections.append(object);
     }
     QJsonValue difference = QJsonValue::Null;
@@ -194,10 +239,13 @@ int cmdCompare(const QStringList &arguments, QTextStream &out, QTextStream &err)
         }
         return ExitFileError;
     }
+    const Events events{reflections::findEvents(baseline.record.samples),
+                        reflections::findEvents(current.record.samples)};
     if (call.isSet(jsonOption))
-        out << QString::fromUtf8(QJsonDocument(toJson(baselineName, currentName, result, vp, vpError)).toJson());
+        out << QString::fromUtf8(
+            QJsonDocument(toJson(baselineName, currentName, result, events, vp, vpError)).toJson());
     else
-        writeText(baselineName, currentName, result, vp, vpError, out);
+        writeText(baselineName, currentName, result, events, vp, vpError, out);
     out.flush();
     return result.changed() ? ExitChanged : ExitSuccess;
 }

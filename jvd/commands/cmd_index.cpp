@@ -3,6 +3,7 @@
 #include "cli.h"
 #include "commands.h"
 #include "comparison.h"
+#include "faultwords.h"
 #include "indexpage.h"
 #include "jvdfile.h"
 #include "measurement.h"
@@ -26,12 +27,15 @@ const QString baselineOption = QStringLiteral("baseline");
 
 cli::CommandHelp indexHelp()
 {
-    return {QStringLiteral("jvd index DIR [-o PAGE] [--baseline DIR2] [--vp V | --cable NAME] [--vp-error E]"),
+    return {QStringLiteral("jvd index DIR [-o PAGE] [--baseline DIR2] [--vp V | --cable NAME] [--vp-error E] [--z0 OHMS]"),
             tr("Writes one HTML page that shows every waveform file (*.jvd) of the folder DIR:\n"
                "a small picture of each trace with its two stored cursors, the file's name\n"
                "linked to the file, its title and fault type, the stored cursors' distance in\n"
                "metres and feet with its worst-case error, the first reflection found in the\n"
-               "trace with its distance, and the file's date. The files jvd fetch writes come\n"
+               "trace with its distance, and the file's date; under the fault type, the first\n"
+               "fault the trace shows (not an echo, not minor) with its kind, sample and rho,\n"
+               "and for a short its resistance when the cable's Z0 is known, as jvd\n"
+               "reflections gives them. The files jvd fetch writes come\n"
                "in the order of their registers (vol1 to vol8, then nv001 to nv255), any other\n"
                "files after them by name. The page needs no server, no network and nothing from\n"
                "outside itself, so it opens from a stick or a mail; a click on a column's\n"
@@ -49,7 +53,10 @@ cli::CommandHelp indexHelp()
              cli::vpOption(QT_TRANSLATE_NOOP("jvd", "the Vp for the distances (%1); without it each\n"
                                                    "file's stored Vp, as the Velocity box shows it")),
              cableoptions::cableOption(true),
-             cli::vpErrorOption()},
+             cli::vpErrorOption(),
+             cli::z0Option(QT_TRANSLATE_NOOP("jvd", "the cables' characteristic impedance in ohms (above 0, at\n"
+                                                    "most 10000) for each short's resistance; without it the\n"
+                                                    "Z0 saved with --cable NAME, if any"))},
             QString()};
 }
 
@@ -60,6 +67,7 @@ struct Settings
     bool vpGiven = false;
     double vp = 0.0;
     double vpError = 0.0;
+    std::optional<double> z0;
 };
 
 double vpFor(const recordcodec::DecodedRecord &record, const Settings &settings)
@@ -91,6 +99,14 @@ void describe(const recordcodec::DecodedRecord &record, const QString &title, co
     row->distanceKey = measurement::distance(measurement::metresFactor, gap, vp);
 
     const QVector<reflections::Event> events = reflections::findEvents(record.samples);
+    if (const auto fault = faultwords::firstFault(events)) {
+        row->traceFault = faultkind::name(faultkind::classify(fault->rho));
+        if (settings.z0) {
+            if (const auto resistance = faultkind::shuntResistance(fault->rho, fault->rhoError, *settings.z0))
+                row->traceFaultOhms = faultwords::resistanceText(*resistance);
+        }
+        row->traceFaultDetail = tr("sample %1, rho %2").arg(fault->sample).arg(faultwords::rhoText(fault->rho, fault->rhoError));
+    }
     const QVector<reflections::Event> own = reflections::ownReflections(events);
     if (own.isEmpty())
         return;
@@ -160,6 +176,8 @@ int cmdIndex(const QStringList &arguments, QTextStream &out, QTextStream &err)
     settings.vpGiven = given.given;
     settings.vp = given.vp;
     settings.vpError = given.vpError;
+    if (const auto stop = cableoptions::readZ0(call, &settings.z0))
+        return *stop;
 
     const QDir folder(folders.first());
     if (!QFileInfo(folder.path()).isDir()) {

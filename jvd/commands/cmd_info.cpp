@@ -1,5 +1,6 @@
 #include "cli.h"
 #include "commands.h"
+#include "faultwords.h"
 #include "jvdfile.h"
 #include "measurement.h"
 #include "words.h"
@@ -29,12 +30,22 @@ cli::CommandHelp infoHelp()
                "within half a sample of the true point, so the distance is good to one sample\n"
                "step (6 x Vp metres), written \"133.9 m \u00b1 3.8 m\", the error rounded up. A\n"
                "title of several lines is shown on one line. Files that cannot be read are named\n"
-               "on standard error; the others are still shown.\n"),
+               "on standard error; the others are still shown.\n"
+               "\n"
+               "When the instrument stored a fault (Dead Short, Short, Resistive Short or Open)\n"
+               "and the first fault the trace itself shows past the launch pulse (not an echo,\n"
+               "not minor; its kind from its rho, as jvd reflections gives it) is of another\n"
+               "kind, a line \"note:\" says so, such as \"the trace shows a short (rho -0.62) at\n"
+               "sample 120 where the instrument stored Open\". A partial open counts as the\n"
+               "instrument's Open, which covers every rise. A stored \"none\" gets no note: a\n"
+               "good cable's far end shows as an open.\n"),
             {{{jsonOption}, QString(),
               QT_TRANSLATE_NOOP("jvd", "a JSON array, one object per readable file, with the keys file,\n"
                                        "title, vp, fault, fault_code, cursor1, cursor2, distance_m,\n"
                                        "distance_ft, distance_error_m, distance_error_ft, samples,\n"
-                                       "amplitude_min and amplitude_max")},
+                                       "amplitude_min, amplitude_max, trace_fault (the trace's first\n"
+                                       "fault: kind, sample, rho and rho_error; null when it shows\n"
+                                       "none) and fault_note (the note's text, or null)")},
              cli::vpErrorOption()},
             QString()};
 }
@@ -54,6 +65,8 @@ struct Summary
     int samples = 0;
     int lowest = 0;
     int highest = 0;
+    std::optional<reflections::Event> traceFault;
+    QString note;   ///< empty when the trace agrees with the stored fault, or none was stored
 };
 
 Summary summarise(const cli::Waveform &waveform, double vpError)
@@ -78,6 +91,9 @@ Summary summarise(const cli::Waveform &waveform, double vpError)
         s.lowest = *low;
         s.highest = *high;
     }
+    const QVector<reflections::Event> events = reflections::findEvents(record.samples);
+    s.traceFault = faultwords::firstFault(events);
+    s.note = faultwords::storedKindDiffers(record.faultType, events);
     return s;
 }
 
@@ -90,6 +106,8 @@ void writeText(const Summary &s, QTextStream &out)
     line(tr("title"), jvdfile::oneLine(s.title));
     line(tr("vp"), s.vp);
     line(tr("fault"), s.fault);
+    if (!s.note.isEmpty())
+        line(tr("note"), s.note);
     line(tr("cursor 1"), QString::number(s.cursor1));
     line(tr("cursor 2"), QString::number(s.cursor2));
     line(tr("distance"), tr("%1, %2").arg(s.distance.metresText(), s.distance.feetText()));
@@ -99,6 +117,15 @@ void writeText(const Summary &s, QTextStream &out)
 
 QJsonObject toJson(const Summary &s)
 {
+    QJsonValue traceFault;
+    if (s.traceFault) {
+        traceFault = QJsonObject{
+            {QStringLiteral("kind"), faultkind::name(faultkind::classify(s.traceFault->rho))},
+            {QStringLiteral("sample"), s.traceFault->sample},
+            {QStringLiteral("rho"), faultwords::rhoFigure(s.traceFault->rho)},
+            {QStringLiteral("rho_error"), faultwords::rhoFigure(s.traceFault->rhoError)},
+        };
+    }
     return QJsonObject{
         {QStringLiteral("file"), s.file},
         {QStringLiteral("title"), s.title},
@@ -114,6 +141,8 @@ QJsonObject toJson(const Summary &s)
         {QStringLiteral("samples"), s.samples},
         {QStringLiteral("amplitude_min"), s.lowest},
         {QStringLiteral("amplitude_max"), s.highest},
+        {QStringLiteral("trace_fault"), traceFault},
+        {QStringLiteral("fault_note"), s.note.isEmpty() ? QJsonValue() : QJsonValue(s.note)},
     };
 }
 

@@ -21,7 +21,7 @@ const QString jsonOption = QStringLiteral("json");
 cli::CommandHelp locateHelp()
 {
     const QString cableVps = measurement::cableVpRange();
-    return {QStringLiteral("jvd locate A B --length L [--at-a N] [--at-b N] [--json] [--save NAME]"),
+    return {QStringLiteral("jvd locate A B --length L [--at-a N] [--at-b N] [--json] [--save NAME [--z0 OHMS]]"),
             tr("Locates a fault from both ends of a cable of known length L: A and B are traces\n"
                "of the cable taken at its two ends. The fault's reflection stands gA samples\n"
                "past the launch pulse on A and gB on B, so it lies L x gA / (gA + gB) from end\n"
@@ -52,7 +52,8 @@ cli::CommandHelp locateHelp()
                                        "cannot be had, without a fault on both traces, is null")},
              cableoptions::Save::option(QT_TRANSLATE_NOOP("jvd", "also save the implied Vp as the cable NAME (see jvd cables),\n"
                                                                  "when the two ends agree; otherwise standard error says\n"
-                                                                 "why it was not saved"))},
+                                                                 "why it was not saved")),
+             cableoptions::Save::z0Option()},
             tr("\n"
                "Exit codes:\n"
                "  0  the two ends agree\n"

@@ -1,6 +1,7 @@
 #include "cableoptions.h"
 #include "cli.h"
 #include "commands.h"
+#include "faultwords.h"
 #include "measurement.h"
 #include "reflections.h"
 #include "words.h"
@@ -20,7 +21,7 @@ const QString jsonOption = QStringLiteral("json");
 
 cli::CommandHelp reflectionsHelp()
 {
-    return {QStringLiteral("jvd reflections FILE... [--vp V | --cable NAME] [--vp-error E] [--json]"),
+    return {QStringLiteral("jvd reflections FILE... [--vp V | --cable NAME] [--vp-error E] [--z0 OHMS] [--json]"),
             tr("Finds, without the stored cursors, the launch pulse and every reflection that\n"
                "stands out of the trace's noise, and prints one line for each: its kind, the\n"
                "sample where it starts, its distance from the launch pulse in metres and feet\n"
@@ -35,18 +36,37 @@ cli::CommandHelp reflectionsHelp()
                "its line ends in \"echo of #N\", N counting the reflections from 1. A trace\n"
                "without a launch pulse, such as a flat record, gives no lines. Each file's\n"
                "lines come under a line with its name. Files that cannot be read are named on\n"
-               "standard error; the others are still shown.\n"),
+               "standard error; the others are still shown.\n"
+               "\n"
+               "Each reflection's line goes on with its rho, the reflection coefficient of what\n"
+               "sent it back (-1 a dead short, 0 no change, +1 an open), with the cable's loss\n"
+               "taken out, and how far it may be off; then the fault that rho makes: dead short\n"
+               "(rho -0.89 or below), short (to -0.3), resistive short (above -0.3, below -0.03),\n"
+               "minor (-0.03 to 0.03: a splice or joint), partial open (above 0.03, below 0.5) or\n"
+               "open (0.5 and above). An echo's rho is the share of the launch pulse it brings\n"
+               "back, and it names no fault. With the cable's characteristic impedance (--z0,\n"
+               "or saved with --cable) the three kinds of short also give the resistance across\n"
+               "the line at the fault, R = Z0 x (-1/rho - 1) / 2, with the range rho's error\n"
+               "allows: \"300 \u03a9 (250 to 370 \u03a9)\", or \"\u2265 250 \u03a9\" when rho may\n"
+               "reach 0 and the shunt has no upper bound.\n"),
             {cli::vpOption(QT_TRANSLATE_NOOP("jvd", "the Vp for the distances (%1); without it each file's\n"
                                                     "stored Vp, as the Velocity box shows it")),
              cableoptions::cableOption(true),
              cli::vpErrorOption(),
+             cli::z0Option(QT_TRANSLATE_NOOP("jvd", "the cable's characteristic impedance in ohms (above 0, at\n"
+                                                    "most 10000) for each short's resistance; without it the\n"
+                                                    "Z0 saved with --cable NAME, if any")),
              {{jsonOption}, QString(),
               QT_TRANSLATE_NOOP("jvd", "a JSON array, one object per readable file, with the keys file,\n"
                                        "vp and events, each event with kind (launch or reflection),\n"
                                        "sample, distance_m, distance_ft, distance_error_m,\n"
-                                       "distance_error_ft, polarity (up or down), size and echo_of\n"
+                                       "distance_error_ft, polarity (up or down), size, echo_of\n"
                                        "(the reflection an echo repeats, counted from 1; null for the\n"
-                                       "others)")}},
+                                       "others), rho and rho_error (null for the launch pulse),\n"
+                                       "fault (the kind as the text names it; null for the launch\n"
+                                       "pulse and echoes), and resistance_ohm, resistance_low_ohm\n"
+                                       "and resistance_high_ohm (null without a Z0, for other kinds,\n"
+                                       "and the high one when unbounded)")}},
             QString()};
 }
 
@@ -60,9 +80,14 @@ struct Line
     QString polarity;
     double size = 0.0;
     int echoOf = -1; ///< the reflection this one echoes, counted from 1
+    double rho = 0.0;
+    double rhoError = 0.0;
+    std::optional<faultkind::Kind> fault;              ///< empty for the launch pulse and echoes
+    std::optional<faultkind::Resistance> resistance;   ///< a short's, with a Z0
 };
 
-QVector<Line> describe(const QVector<reflections::Event> &events, double vp, double vpError)
+QVector<Line> describe(const QVector<reflections::Event> &events, double vp, double vpError,
+                       std::optional<double> z0)
 {
     QVector<Line> lines;
     if (events.isEmpty())
@@ -81,6 +106,13 @@ QVector<Line> describe(const QVector<reflections::Event> &events, double vp, dou
                                                                      : QStringLiteral("down");
         line.size = event.size;
         line.echoOf = event.echoOf;
+        line.rho = event.rho;
+        line.rhoError = event.rhoError;
+        if (!line.launch && line.echoOf < 0) {
+            line.fault = faultkind::classify(event.rho);
+            if (z0)
+                line.resistance = faultkind::shuntResistance(event.rho, event.rhoError, *z0);
+        }
         lines.append(line);
     }
     return lines;
@@ -102,10 +134,22 @@ void writeText(const QVector<Line> &lines, QTextStream &out)
             << line.distance.error.feet.rightJustified(5) << " ft  "
             << line.polarity.leftJustified(4) << "  " << tr("size") << ' '
             << QString::number(line.size, 'f', 2);
+        if (!line.launch)
+            out << "  " << tr("rho") << ' ' << faultwords::rhoText(line.rho, line.rhoError);
+        if (line.fault)
+            out << "  " << faultkind::name(*line.fault);
+        if (line.resistance)
+            out << "  " << faultwords::resistanceText(*line.resistance);
         if (line.echoOf > 0)
             out << "  " << tr("echo of #%1").arg(line.echoOf);
         out << '\n';
     }
+}
+
+/// Ohms as the text shows them, or null.
+QJsonValue ohms(const std::optional<double> &value)
+{
+    return value ? QJsonValue(faultwords::ohmsText(*value).toDouble()) : QJsonValue();
 }
 
 QJsonObject toJson(const QString &file, double vp, const QVector<Line> &lines)
@@ -122,6 +166,15 @@ QJsonObject toJson(const QString &file, double vp, const QVector<Line> &lines)
             {QStringLiteral("polarity"), line.polarity},
             {QStringLiteral("size"), QString::number(line.size, 'f', 3).toDouble()},
             {QStringLiteral("echo_of"), line.echoOf > 0 ? QJsonValue(line.echoOf) : QJsonValue()},
+            {QStringLiteral("rho"), line.launch ? QJsonValue() : QJsonValue(faultwords::rhoFigure(line.rho))},
+            {QStringLiteral("rho_error"),
+             line.launch ? QJsonValue() : QJsonValue(faultwords::rhoFigure(line.rhoError))},
+            {QStringLiteral("fault"), line.fault ? QJsonValue(faultkind::name(*line.fault)) : QJsonValue()},
+            {QStringLiteral("resistance_ohm"),
+             ohms(line.resistance ? std::optional<double>(line.resistance->ohms) : std::nullopt)},
+            {QStringLiteral("resistance_low_ohm"),
+             ohms(line.resistance ? std::optional<double>(line.resistance->lowest) : std::nullopt)},
+            {QStringLiteral("resistance_high_ohm"), ohms(line.resistance ? line.resistance->highest : std::nullopt)},
         });
     }
     return QJsonObject{
@@ -144,10 +197,13 @@ int cmdReflections(const QStringList &arguments, QTextStream &out, QTextStream &
     cableoptions::GivenVp given;
     if (const auto stop = cableoptions::readVp(call, &given))
         return *stop;
+    std::optional<double> z0;
+    if (const auto stop = cableoptions::readZ0(call, &z0))
+        return *stop;
 
     const auto found = [&](const cli::Waveform &waveform) {
         const double vp = given.given ? given.vp : cli::storedVp(waveform.record);
-        return qMakePair(vp, describe(reflections::findEvents(waveform.record.samples), vp, given.vpError));
+        return qMakePair(vp, describe(reflections::findEvents(waveform.record.samples), vp, given.vpError, z0));
     };
     return cli::eachWaveform(
         files, call.isSet(jsonOption), out, err,

@@ -33,7 +33,7 @@ double savedVpError(double metres, double gap, double saved)
 
 cli::CommandHelp vpHelp()
 {
-    return {QStringLiteral("jvd vp FILE --length L [--save NAME]"),
+    return {QStringLiteral("jvd vp FILE --length L [--save NAME [--z0 OHMS]]"),
             tr("Prints the Vp, with two decimals as the Velocity box takes it, that makes the\n"
                "distance between the file's two stored cursors equal the known length L. The\n"
                "cursors may stand in either order. Fails when the cursors coincide or when the\n"
@@ -43,7 +43,8 @@ cli::CommandHelp vpHelp()
              cableoptions::Save::option(QT_TRANSLATE_NOOP("jvd", "also save the Vp as the cable NAME, with its error, the\n"
                                                                  "length, the file and the date, for --cable NAME of the\n"
                                                                  "other commands (jvd cables lists them); a cable of that\n"
-                                                                 "name is replaced"))},
+                                                                 "name is replaced")),
+             cableoptions::Save::z0Option()},
             tr("\n"
                "The saved Vp is the one printed. Its error comes from the cursors: each stands\n"
                "within half a sample of the true point, so the gap between them is good to one\n"

@@ -3,6 +3,7 @@
 #include "checkedwriter.h"
 #include "cli.h"
 #include "commands.h"
+#include "faultwords.h"
 #include "comparison.h"
 #include "jvdfile.h"
 #include "measurement.h"
@@ -30,13 +31,16 @@ const QString twoEndsOption = QStringLiteral("two-ends");
 cli::CommandHelp reportHelp()
 {
     return {QStringLiteral("jvd report FILE... -o OUT [--title T] [--cursors A,B] [--vp V | --cable NAME] [--vp-error E] "
-                           "[--reference BASELINE | --two-ends B --length L [--at-a N] [--at-b N]]"),
+                           "[--z0 OHMS] [--reference BASELINE | --two-ends B --length L [--at-a N] [--at-b N]]"),
             tr("Draws one page for reading: the waveforms overlaid in the window's colours (red,\n"
                "blue, green, black, cyan, magenta, dark yellow, then gray) with a legend of\n"
                "their file names, the two cursor lines, the title and under the plot the\n"
                "readouts: the distance between the cursors in metres and feet with its\n"
                "worst-case error (one sample step, more with --vp-error), the Vp, the fault type\n"
-               "and the date. Cursors, Vp, fault type and title are the first file's unless\n"
+               "and the date, and on a line under them the first fault the first file's trace\n"
+               "shows past its launch pulse (not an echo, not minor), as jvd reflections names\n"
+               "it: its kind, sample and rho, and for a short its resistance when the cable's\n"
+               "Z0 is known. Cursors, Vp, fault type and title are the first file's unless\n"
                "given. A file that cannot be read is named on standard error and left out; the\n"
                "others still make the page (exit code 1). OUT is only replaced by a complete\n"
                "new page. At most 8 files, as the window holds 8 waveforms.\n"
@@ -67,6 +71,9 @@ cli::CommandHelp reportHelp()
              cli::vpOption(QT_TRANSLATE_NOOP("jvd", "the Vp (%1) instead of the first file's stored one")),
              cableoptions::cableOption(true),
              cli::vpErrorOption(),
+             cli::z0Option(QT_TRANSLATE_NOOP("jvd", "the cable's characteristic impedance in ohms (above 0, at\n"
+                                                    "most 10000) for the fault's resistance when it is a short;\n"
+                                                    "without it the Z0 saved with --cable NAME, if any")),
              {{referenceOption}, QStringLiteral("BASELINE"),
               QT_TRANSLATE_NOOP("jvd", "a waveform file stored when the cable was good, to compare\n"
                                        "the first file with")},
@@ -128,7 +135,7 @@ int reportTwoEnds(const cli::Invocation &call, const QString &fileA, const QStri
                   QTextStream &err)
 {
     for (const QString &alone : {QStringLiteral("cursors"), QStringLiteral("vp"), QStringLiteral("cable"),
-                                 QStringLiteral("vp-error"), referenceOption}) {
+                                 QStringLiteral("vp-error"), QStringLiteral("z0"), referenceOption}) {
         if (call.isSet(alone))
             return call.usageError(tr("--%1 does not go with --two-ends").arg(alone));
     }
@@ -196,6 +203,9 @@ int cmdReport(const QStringList &arguments, QTextStream &out, QTextStream &err)
     if (const auto stop = cableoptions::readVp(call, &given))
         return *stop;
     double vp = given.vp;
+    std::optional<double> z0;
+    if (const auto stop = cableoptions::readZ0(call, &z0))
+        return *stop;
 
     int status = ExitSuccess;
     reportpage::Content content;
@@ -220,6 +230,8 @@ int cmdReport(const QStringList &arguments, QTextStream &out, QTextStream &err)
             if (!given.given)
                 vp = cli::storedVp(first);
             content.faultType = measurement::faultTypeText(first.faultType);
+            if (const auto fault = faultwords::firstFault(reflections::findEvents(first.samples)))
+                content.traceFault = faultwords::described(*fault, z0);
         }
         addTrace(&content, waveform);
     }

@@ -585,6 +585,9 @@ void tst_JvdCables::damagedStore_data()
     QTest::newRow("vp above 1") << with("vp", "1.5") << "cable 1: vp is not a number from 0.01 to 1";
     QTest::newRow("vp error negative") << with("vp_error", "-0.01") << "cable 1: vp_error is not a number from 0 to 1";
     QTest::newRow("length 0") << with("length_m", "0") << "cable 1: length_m is not a number above 0";
+    QTest::newRow("z0 as text") << with("z0_ohm", R"("50")") << "cable 1: z0_ohm is not a number above 0 and at most 10000, nor null";
+    QTest::newRow("z0 0") << with("z0_ohm", "0") << "cable 1: z0_ohm is not a number above 0 and at most 10000, nor null";
+    QTest::newRow("z0 beyond 10000") << with("z0_ohm", "12000") << "cable 1: z0_ohm is not a number above 0 and at most 10000, nor null";
     QTest::newRow("files not a list") << with("files", R"("/cables/short.jvd")")
                                       << "cable 1: files is not a list of file names";
     QTest::newRow("saved not a date") << with("saved", R"("yesterday")") << "cable 1: saved is not a date and time";
@@ -672,13 +675,17 @@ void tst_JvdCables::keepRefusesWhatCannotBeRead_data()
     QTest::addColumn<double>("vpError");
     QTest::addColumn<double>("metres");
     QTest::addColumn<bool>("dated");
-    QTest::newRow("Vp 0") << 0.0 << 0.01 << 100.0 << true;
-    QTest::newRow("Vp above 1") << 1.01 << 0.01 << 100.0 << true;
-    QTest::newRow("Vp not a number") << qQNaN() << 0.01 << 100.0 << true;
-    QTest::newRow("negative Vp error") << 0.6 << -0.01 << 100.0 << true;
-    QTest::newRow("length 0") << 0.6 << 0.01 << 0.0 << true;
-    QTest::newRow("endless length") << 0.6 << 0.01 << qInf() << true;
-    QTest::newRow("no date") << 0.6 << 0.01 << 100.0 << false;
+    QTest::addColumn<double>("z0");   // negative: none
+    QTest::newRow("Vp 0") << 0.0 << 0.01 << 100.0 << true << -1.0;
+    QTest::newRow("Vp above 1") << 1.01 << 0.01 << 100.0 << true << -1.0;
+    QTest::newRow("Vp not a number") << qQNaN() << 0.01 << 100.0 << true << -1.0;
+    QTest::newRow("negative Vp error") << 0.6 << -0.01 << 100.0 << true << -1.0;
+    QTest::newRow("length 0") << 0.6 << 0.01 << 0.0 << true << -1.0;
+    QTest::newRow("endless length") << 0.6 << 0.01 << qInf() << true << -1.0;
+    QTest::newRow("no date") << 0.6 << 0.01 << 100.0 << false << -1.0;
+    QTest::newRow("Z0 0") << 0.6 << 0.01 << 100.0 << true << 0.0;
+    QTest::newRow("Z0 beyond 10000") << 0.6 << 0.01 << 100.0 << true << 10000.5;
+    QTest::newRow("Z0 not a number") << 0.6 << 0.01 << 100.0 << true << qQNaN();
 }
 
 // What the store would refuse to read is never written: a command that
@@ -689,10 +696,13 @@ void tst_JvdCables::keepRefusesWhatCannotBeRead()
     QFETCH(double, vpError);
     QFETCH(double, metres);
     QFETCH(bool, dated);
+    QFETCH(double, z0);
     QCOMPARE(save(feeder, "short-135m.jvd", QStringLiteral("150m")).code, 0);
     const QByteArray store = testfiles::readAll(storePath());
     cablestore::Calibration calibration{QStringLiteral("new"), vp, vpError, metres, {QStringLiteral("/a.jvd")},
                                         dated ? QDateTime::currentDateTimeUtc() : QDateTime()};
+    if (!(z0 < 0.0))
+        calibration.z0 = z0;
     const cablestore::Outcome outcome = cablestore::keep(calibration);
     QVERIFY(outcome.status == cablestore::Status::Invalid);
     QVERIFY(!outcome.message.isEmpty());

@@ -168,7 +168,7 @@ void tst_JvdCommands::infoJson()
 
     const QJsonObject open = array.at(0).toObject();
     const samplefiles::Sample &openFile = files.at(0);
-    QCOMPARE(open.keys().size(), 14);
+    QCOMPARE(open.keys().size(), 16);
     QCOMPARE(open.value("file").toString(), QDir::toNativeSeparators(samplefiles::path(openFile.file)));
     QCOMPARE(open.value("title").toString(), openFile.title);
     QCOMPARE(open.value("vp").toDouble(), openFile.vp);

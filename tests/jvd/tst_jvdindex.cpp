@@ -14,6 +14,7 @@
 #include "samplefiles.h"
 #include "simulatorprocess.h"
 #include "testfiles.h"
+#include "twoendedcable.h"
 
 #include <QDir>
 #include <QFile>
@@ -161,6 +162,23 @@ Measured measured(const QString &text, const QString &unit)
     return {true, m.captured(1), m.captured(3)};
 }
 
+/// A quiet lossy cable of Vp 0.66 with a discontinuity of `gamma` 80
+/// samples out, as the waveform file `name` in `folder`.
+bool writeFault(const QString &folder, const QString &name, double gamma)
+{
+    traceshape::Scene scene;
+    scene.skinLoss = 2.2e-3;
+    scene.dcLoss = 4e-6;
+    scene.noise = 60.0;
+    scene.discontinuities.push_back({80 * 6.0 * scene.vp, gamma});
+    const QVector<quint16> samples = cabletest::traceOf(scene);
+    fixtures::Record record;
+    record.velocity = 660;
+    record.faultCode = 2;
+    record.sample = [samples](int k) { return samples[k]; };
+    return !fixtures::writeRecordFile(folder, name, record, name).isEmpty();
+}
+
 /// tidy's complaints about a page: empty when it finds no error.
 QString tidyErrors(const QString &page)
 {
@@ -233,6 +251,8 @@ private slots:
     void screenWidths();
     void printedOnA4();
     void screenshot();
+    void traceFaults_data();
+    void traceFaults();
 
 private:
     /// Runs `jvd index` with these words; the folder's page when it succeeded.
@@ -337,7 +357,7 @@ void tst_JvdIndex::samplesInBrowser()
         QCOMPARE(row.link.toLocalFile(), path);
         QVERIFY(!row.unreadable);
         QCOMPARE(cellOf(row, QStringLiteral("Title")), sample->title);
-        QCOMPARE(cellOf(row, QStringLiteral("Fault")), sample->fault);
+        QCOMPARE(cellOf(row, QStringLiteral("Fault")).split(QLatin1Char('\n')).first(), sample->fault);
         QCOMPARE(cellOf(row, QStringLiteral("File date")), stamp.addSecs(3600 * i).toString(QStringLiteral("yyyy-MM-dd HH:mm")));
 
         // The picture: one polyline point per sample, at x = its index, the
@@ -1120,6 +1140,52 @@ void tst_JvdIndex::screenshot()
     }
     QVERIFY2(trace > 500, qPrintable(QString::number(trace)));
     QVERIFY2(cursor > 200, qPrintable(QString::number(cursor)));
+}
+
+void tst_JvdIndex::traceFaults_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::newRow("no Z0") << QStringList();
+    QTest::newRow("Z0 75") << QStringList{"--z0", "75"};
+}
+
+// Under its stored fault type each row names the first fault its trace shows
+// as jvd reflections finds it, and a short's resistance with a Z0.
+void tst_JvdIndex::traceFaults()
+{
+    QFETCH(QStringList, options);
+    const QVector<QPair<QString, double>> files{
+        {QStringLiteral("a-short.jvd"), -0.5}, {QStringLiteral("b-open.jvd"), 1.0},
+        {QStringLiteral("c-resistive.jvd"), -0.12}, {QStringLiteral("d-splice.jvd"), 0.01}};
+    for (const auto &[name, gamma] : files)
+        QVERIFY(writeFault(folder, name, gamma));
+    const jvdtest::Result r = index(QStringList{folder} + options);
+    QCOMPARE(r.err, QString());
+    QCOMPARE(r.code, 0);
+    const QString page = QDir(folder).filePath(QStringLiteral("index.html"));
+    QCOMPARE(tidyErrors(page), QString());
+    const QVector<ShownRow> rows = shownRows(page);
+    expectQuietPage(page);
+    QCOMPARE(rows.size(), files.size());
+    static const QRegularExpression line(
+        QStringLiteral("\\nreflection +sample +(\\d+) .*  rho (\\S+ \u00b1 \\S+)  ([a-z ]+?)(?:  (.+))?\\n"));
+    for (const ShownRow &row : rows) {
+        QStringList shown = cellOf(row, QStringLiteral("Fault")).split(QLatin1Char('\n'));
+        QCOMPARE(shown.takeFirst(), QStringLiteral("Short"));
+        const jvdtest::Result found =
+            run(cmdReflections, QStringList{QStringLiteral("reflections"), QDir(folder).filePath(row.file)} + options);
+        const QRegularExpressionMatch m = line.match(found.out);
+        if (row.file == QLatin1String("d-splice.jvd") && (!m.hasMatch() || m.captured(3) == QLatin1String("minor"))) {
+            QCOMPARE(shown, QStringList{"trace: none found"});
+            continue;
+        }
+        QVERIFY2(m.hasMatch(), qPrintable(found.out));
+        const QString kind = m.captured(4).isEmpty() ? m.captured(3) : m.captured(3) + QStringLiteral(", ") + m.captured(4);
+        QCOMPARE(shown, (QStringList{QStringLiteral("trace: ") + kind,
+                                     QStringLiteral("sample %1, rho %2").arg(m.captured(1), m.captured(2))}));
+        QCOMPARE(shown.join(QLatin1Char(' ')).contains(QStringLiteral("\u03a9")),
+                 !options.isEmpty() && row.file != QLatin1String("b-open.jvd"));
+    }
 }
 
 QTEST_MAIN(tst_JvdIndex)

@@ -47,7 +47,9 @@ QVector<Block> readBlocks(const QString &out)
     static const QRegularExpression header(QStringLiteral("^file:      (.+)$"));
     static const QRegularExpression form(QStringLiteral(
         "^(launch|reflection) +sample +(\\d+) +(-?\\d+\\.\\d) m \u00b1 +(\\d+\\.\\d) m +(-?\\d+\\.\\d) ft \u00b1 +(\\d+\\.\\d) ft  "
-        "(up|down) +size (\\d+\\.\\d\\d)(?:  echo of #(\\d+))?$"));
+        "(up|down) +size (\\d+\\.\\d\\d)(?:  rho -?\\d+\\.\\d\\d \u00b1 \\d+\\.\\d\\d)?"
+        "(?:  (?:dead short|short|resistive short|minor|partial open|open)(?:  .+ \u03a9(?: \\(.+ \u03a9\\))?)?)?"
+        "(?:  echo of #(\\d+))?$"));
     QVector<Block> blocks;
     if (out.isEmpty())
         return blocks;
@@ -238,7 +240,9 @@ void tst_JvdReflections::json()
     for (int i = 0; i < events.size(); ++i) {
         const QJsonObject event = events[i].toObject();
         QCOMPARE(event.keys(), (QStringList{"distance_error_ft", "distance_error_m", "distance_ft", "distance_m",
-                                            "echo_of", "kind", "polarity", "sample", "size"}));
+                                            "echo_of", "fault", "kind", "polarity", "resistance_high_ohm",
+                                            "resistance_low_ohm", "resistance_ohm", "rho", "rho_error", "sample",
+                                            "size"}));
         QVERIFY(event.value(QStringLiteral("echo_of")).isNull());
         QCOMPARE(lines[i].echoOf, -1);
         QCOMPARE(event.value(QStringLiteral("kind")).toString(), lines[i].kind);
@@ -494,7 +498,7 @@ void tst_JvdReflections::wrongUsage()
     const QStringList lines = r.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), 2);
     QVERIFY2(lines[0].startsWith(QStringLiteral("jvd: ")), qPrintable(r.err));
-    QCOMPARE(lines[1], QStringLiteral("usage: jvd reflections FILE... [--vp V | --cable NAME] [--vp-error E] [--json]"));
+    QCOMPARE(lines[1], QStringLiteral("usage: jvd reflections FILE... [--vp V | --cable NAME] [--vp-error E] [--z0 OHMS] [--json]"));
 }
 
 void tst_JvdReflections::help()
@@ -502,8 +506,8 @@ void tst_JvdReflections::help()
     const jvdtest::Result r = run(cmdReflections, {QStringLiteral("reflections"), QStringLiteral("--help")});
     QCOMPARE(r.code, 0);
     QCOMPARE(r.err, QString());
-    QVERIFY(r.out.startsWith(QStringLiteral("usage: jvd reflections FILE... [--vp V | --cable NAME] [--vp-error E] [--json]\n")));
-    for (const char *option : {"--vp V", "--vp-error E", "--json", "-h, --help"})
+    QVERIFY(r.out.startsWith(QStringLiteral("usage: jvd reflections FILE... [--vp V | --cable NAME] [--vp-error E] [--z0 OHMS] [--json]\n")));
+    for (const char *option : {"--vp V", "--vp-error E", "--z0 OHMS", "--json", "-h, --help"})
         QVERIFY2(r.out.contains(QLatin1String(option)), option);
 }
 

@@ -6,6 +6,7 @@
 #include "recordfixtures.h"
 #include "samplefiles.h"
 #include "testfiles.h"
+#include "twoendedcable.h"
 
 #include <QDate>
 #include <QDir>
@@ -254,6 +255,24 @@ int spanBelow(const QImage &page, const Scale &scale, double first, double last,
     return low < 0 ? 0 : low - high + 1;
 }
 
+/// A quiet lossy cable of Vp 0.66 with a discontinuity of `gamma` 80
+/// samples out, or none, as a waveform file that stored a Short.
+QString faultFile(const QString &folder, std::optional<double> gamma)
+{
+    traceshape::Scene scene;
+    scene.skinLoss = 2.2e-3;
+    scene.dcLoss = 4e-6;
+    scene.noise = 60.0;
+    if (gamma)
+        scene.discontinuities.push_back({80 * 6.0 * scene.vp, *gamma});
+    const QVector<quint16> samples = cabletest::traceOf(scene);
+    fixtures::Record record;
+    record.velocity = 660;
+    record.faultCode = 2;
+    record.sample = [samples](int k) { return samples[k]; };
+    return fixtures::writeRecordFile(folder, QStringLiteral("fault.jvd"), record, QStringLiteral("Fault"));
+}
+
 } // namespace
 
 class tst_JvdReport : public QObject
@@ -284,6 +303,8 @@ private slots:
     void referencePicture();
     void referenceRefused_data();
     void referenceRefused();
+    void traceFault_data();
+    void traceFault();
 
 private:
     /// Makes a report and reads its first page back as a picture.
@@ -822,6 +843,50 @@ void tst_JvdReport::referenceRefused()
     QCOMPARE(r.out, QString());
     QVERIFY2(r.err.contains(QDir::toNativeSeparators(out)) && r.err.contains(reason), qPrintable(r.err));
     QVERIFY(!QFile::exists(out));
+}
+
+void tst_JvdReport::traceFault_data()
+{
+    QTest::addColumn<double>("gamma");          // 0: no discontinuity
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("kind");          // empty: none found
+    QTest::newRow("a short, Z0 given") << -0.5 << QStringList{"--z0", "50"} << "short";
+    QTest::newRow("a short, no Z0") << -0.5 << QStringList() << "short";
+    QTest::newRow("a resistive short, Z0 given") << -0.12 << QStringList{"--z0", "93"} << "resistive short";
+    QTest::newRow("an open, Z0 given") << 1.0 << QStringList{"--z0", "50"} << "open";
+    QTest::newRow("no fault") << 0.0 << QStringList{"--z0", "50"} << "";
+}
+
+// The page names the fault its first trace shows, as jvd reflections finds
+// it, with a short's resistance when a Z0 is given.
+void tst_JvdReport::traceFault()
+{
+    QFETCH(double, gamma);
+    QFETCH(QStringList, options);
+    QFETCH(QString, kind);
+    const QString file = faultFile(dir->path(), gamma != 0.0 ? std::optional<double>(gamma) : std::nullopt);
+    const QString out = dir->filePath(QStringLiteral("fault.pdf"));
+    const jvdtest::Result r = run(cmdReport, QStringList{QStringLiteral("report"), file, QStringLiteral("-o"), out} + options);
+    QCOMPARE(r.err, QString());
+    QCOMPARE(r.code, 0);
+    const QString text = pageText(out);
+    if (kind.isEmpty()) {
+        QVERIFY2(text.contains(QStringLiteral("Fault in the trace: none found")), qPrintable(text));
+        return;
+    }
+    // "reflection  sample  88 ... size 0.33  rho -0.50 ± 0.02  short  16.7 Ω (15.8 to 17.6 Ω)"
+    const jvdtest::Result found = run(cmdReflections, QStringList{QStringLiteral("reflections"), file} + options);
+    static const QRegularExpression line(QStringLiteral("\\nreflection +sample +(\\d+) .*  rho (\\S+ \u00b1 \\S+)  ([a-z ]+?)(?:  (.+))?\\n"));
+    const QRegularExpressionMatch m = line.match(found.out);
+    QVERIFY2(m.hasMatch(), qPrintable(found.out));
+    QCOMPARE(m.captured(3), kind);
+    QString expected = QStringLiteral("Fault in the trace: %1 at sample %2, rho %3").arg(kind, m.captured(1), m.captured(2));
+    if (!m.captured(4).isEmpty())
+        expected += QStringLiteral(", %1 at Z0 %2 \u03a9").arg(m.captured(4), options.value(1));
+    QVERIFY2(text.contains(expected + QStringLiteral(" ")) || text.endsWith(expected),
+             qPrintable(QStringLiteral("'%1' not in: %2").arg(expected, text)));
+    QCOMPARE(text.contains(QStringLiteral("\u03a9")), !m.captured(4).isEmpty());
+    QCOMPARE(!m.captured(4).isEmpty(), options.contains(QStringLiteral("--z0")) && kind.contains(QStringLiteral("short")));
 }
 
 QTEST_MAIN(tst_JvdReport)

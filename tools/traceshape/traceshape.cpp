@@ -46,6 +46,45 @@ double pulsePeak(double metres)
     return peak;
 }
 
+double skinArrived(double a, double t)
+{
+    if (t <= 0.0)
+        return 0.0;
+    if (a <= 0.0)
+        return 1.0;
+    return std::erfc(a / (2.0 * std::sqrt(t)));
+}
+
+std::vector<double> skinPulse(double a, int samples)
+{
+    // The pulse's own shape in steps fine against its edge, each met by the
+    // share of the line's response that arrives within its step: both on one
+    // grid, so the shares are differences of one table.
+    constexpr int perSample = 20;
+    constexpr double step = 1.0 / perSample;
+    const int widest = static_cast<int>(25.0 * kLaunchDecay) * perSample;
+    const int count = std::max(0, samples);
+    std::vector<double> shape(static_cast<size_t>(widest));
+    for (int i = 0; i < widest; ++i)
+        shape[static_cast<size_t>(i)] = pulse(i * step, kLaunchRise, kLaunchDecay);
+    std::vector<double> arrived(static_cast<size_t>(count * perSample + 2));
+    for (size_t m = 0; m < arrived.size(); ++m)
+        arrived[m] = skinArrived(a, (static_cast<double>(m) - 0.5) * step);
+    std::vector<double> result(static_cast<size_t>(count));
+    for (int k = 0; k < count; ++k) {
+        // The step at u = i step meets what arrives between k − u − step/2
+        // and k − u + step/2: without dispersion, all of it at u = k.
+        double sum = 0.0;
+        for (int i = 0; i < widest && i < k * perSample + 1; ++i) {
+            const int upper = k * perSample - i + 1;
+            sum += shape[static_cast<size_t>(i)]
+                   * (arrived[static_cast<size_t>(upper)] - arrived[static_cast<size_t>(std::max(0, upper - 1))]);
+        }
+        result[static_cast<size_t>(k)] = sum;
+    }
+    return result;
+}
+
 int sampleAt(const Scene &scene, double metres)
 {
     return kLaunchSample + static_cast<int>(std::lround(metres / (6.0 * scene.vp)));
@@ -65,8 +104,26 @@ double gammaStanding(const Scene &scene, double metres, double sigmas)
 {
     const double reaches = kLaunchAmplitude * scene.launchScale
                            * transmission(scene, static_cast<int>(scene.discontinuities.size()))
-                           * attenuation(metres) * pulsePeak(metres);
+                           * reflectionPeak(scene, metres);
     return sigmas * scene.noise / reaches;
+}
+
+namespace {
+
+/// The share of a pulse's area the line's loss at DC leaves.
+double lossAtDc(const Scene &scene, double metres) { return std::exp(-scene.dcLoss * metres); }
+
+} // namespace
+
+double reflectionPeak(const Scene &scene, double metres)
+{
+    if (scene.skinLoss <= 0.0)
+        return attenuation(metres) * pulsePeak(metres);
+    // The peak of the response lies at about a² / 6 samples, the pulse's a
+    // sample or two later.
+    const double a = scene.skinLoss * metres;
+    const std::vector<double> shape = skinPulse(a, static_cast<int>(a * a / 4.0) + 8);
+    return lossAtDc(scene, metres) * *std::max_element(shape.begin(), shape.end());
 }
 
 namespace {
@@ -77,6 +134,27 @@ struct Placed {
     double amplitude = 0.0;
     int source = -1; // for an echo, the discontinuity's own reflection
 };
+
+/// Adds a reflection of `amplitude` (its launch share and coefficients,
+/// before the line's loss) that travelled `metres` and starts at `start`;
+/// returns its signed extreme.
+double addReflection(const Scene &scene, std::vector<double> &y, int start, double amplitude, double metres)
+{
+    if (scene.skinLoss <= 0.0) {
+        addPulse(y, start, amplitude * attenuation(metres), riseAfter(metres), decayAfter(metres));
+        return amplitude * attenuation(metres) * pulsePeak(metres);
+    }
+    const double kept = amplitude * lossAtDc(scene, metres);
+    const std::vector<double> shape = skinPulse(scene.skinLoss * metres, static_cast<int>(y.size()) - start);
+    double extreme = 0.0;
+    for (int k = std::max(0, start); k < static_cast<int>(y.size()); ++k) {
+        const double v = kept * shape[static_cast<size_t>(k - start)];
+        y[static_cast<size_t>(k)] += v;
+        if (std::abs(v) > std::abs(extreme))
+            extreme = v;
+    }
+    return extreme;
+}
 
 } // namespace
 
@@ -99,24 +177,28 @@ Trace render(const Scene &scene)
         const double there = launch * transmission(scene, static_cast<int>(i)) * d.gamma;
         Placed own;
         own.metres = d.metres;
-        own.amplitude = there * attenuation(d.metres);
+        own.amplitude = there;
         own.truth.sample = sampleAt(scene, d.metres);
+        own.truth.gamma = d.gamma;
+        if (scene.skinLoss > 0.0)
+            own.truth.area = transmission(scene, static_cast<int>(i)) * d.gamma * lossAtDc(scene, d.metres);
         placed.push_back(own);
         if (scene.sourceGamma == 0.0)
             continue;
         // Sent out again by the instrument end, the same way a second time.
         Placed echo;
         echo.metres = 2.0 * d.metres;
-        echo.amplitude = there * scene.sourceGamma * transmission(scene, static_cast<int>(i)) * d.gamma
-                         * attenuation(echo.metres);
+        echo.amplitude = there * scene.sourceGamma * transmission(scene, static_cast<int>(i)) * d.gamma;
+        echo.truth.gamma = d.gamma;
+        if (scene.skinLoss > 0.0)
+            echo.truth.area = echo.amplitude / launch * lossAtDc(scene, echo.metres);
         echo.truth.sample = kLaunchSample + 2 * (own.truth.sample - kLaunchSample);
         echo.source = static_cast<int>(placed.size()) - 1;
         placed.push_back(echo);
     }
 
     for (Placed &p : placed) {
-        addPulse(y, p.truth.sample, p.amplitude, riseAfter(p.metres), decayAfter(p.metres));
-        p.truth.peak = p.amplitude * pulsePeak(p.metres);
+        p.truth.peak = addReflection(scene, y, p.truth.sample, p.amplitude, p.metres);
         p.truth.sigmas = scene.noise > 0.0 ? std::abs(p.truth.peak) / scene.noise : 0.0;
     }
 
@@ -233,6 +315,79 @@ Scene realisticScene(uint64_t seed)
             spike.counts = randomSign(rng) * between(rng, 4.0, 8.0) * scene.noise;
             scene.spikes.push_back(spike);
         }
+    }
+    return scene;
+}
+
+namespace {
+
+/// A lossy line of the skin effect's as faultScene() draws it.
+void drawSkinLoss(Rng &rng, Scene &scene)
+{
+    scene.skinLoss = between(rng, 1.8e-3, 2.6e-3);
+    scene.dcLoss = between(rng, 2e-6, 6e-6);
+}
+
+/// Γ inside one of the fault kinds' classes, a sixth of its width clear of
+/// its bounds (the dead short's and open's outer bounds are ±1 itself).
+double gammaOfKind(Rng &rng, int kind)
+{
+    struct Span {
+        double low, high;
+    };
+    static const Span kinds[] = {{-1.0, -0.89}, {-0.89, -0.3}, {-0.3, -0.03}, {0.03, 0.5}, {0.5, 1.0}};
+    const Span &span = kinds[kind];
+    const double clear = (span.high - span.low) / 6.0;
+    const double low = span.low == -1.0 ? -1.0 : span.low + clear;
+    const double high = span.high == 1.0 ? 1.0 : span.high - clear;
+    return between(rng, low, high);
+}
+
+} // namespace
+
+Scene faultScene(uint64_t seed)
+{
+    Rng rng(mixSeed(seed, 0xFA017));
+    Scene scene;
+    scene.seed = mixSeed(seed, 0xFA0115E);
+    scene.vp = between(rng, 0.55, 0.75);
+    drawConditions(rng, scene);
+    drawSkinLoss(rng, scene);
+    const double step = 6.0 * scene.vp;
+    const int last = scene.samples - 1 - kLaunchSample;
+    for (const int delay : clearDelays(rng, rng.range(1, 3), 100000, std::min(last, 490 + kClosest)))
+        scene.discontinuities.push_back({delay * step, gammaOfKind(rng, rng.range(0, 4))});
+    return scene;
+}
+
+Scene pairScene(uint64_t seed, int gap, int shape)
+{
+    Rng rng(mixSeed(seed, 0x9A125));
+    Scene scene;
+    scene.seed = mixSeed(seed, 0x9A1215E);
+    scene.vp = between(rng, 0.55, 0.75);
+    drawConditions(rng, scene);
+    drawSkinLoss(rng, scene);
+    scene.sourceGamma = 0.0;
+    const double step = 6.0 * scene.vp;
+    const int delay = rng.range(kFirstDelay, 300);
+    double first = 0.0;
+    double second = 0.0;
+    if (shape == 0) {
+        first = randomSign(rng) * between(rng, 0.05, 0.15);
+        second = randomSign(rng) * between(rng, 0.3, 1.0);
+    } else {
+        first = (shape == 1 ? -1.0 : 1.0) * between(rng, 0.1, 0.5);
+        second = -first;
+    }
+    scene.discontinuities = {{delay * step, first}, {(delay + gap) * step, second}};
+    // Both stand at least 8 noise deviations tall: a quieter acquisition
+    // when the draw made one weaker.
+    for (size_t i = 0; i < scene.discontinuities.size(); ++i) {
+        const Discontinuity &d = scene.discontinuities[i];
+        const double tall = kLaunchAmplitude * scene.launchScale * transmission(scene, static_cast<int>(i))
+                            * std::abs(d.gamma) * reflectionPeak(scene, d.metres);
+        scene.noise = std::min(scene.noise, tall / 8.0);
     }
     return scene;
 }

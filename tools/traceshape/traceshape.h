@@ -42,6 +42,19 @@ double decayAfter(double metres);
 // The highest sample of a unit pulse that travelled `metres`.
 double pulsePeak(double metres);
 
+// A line whose loss is its conductors' skin effect: a pulse that went to a
+// discontinuity and back met exp(−a·√(jω)) (ω in radians a sample), minimum
+// phase and of unit gain at DC, so its area is kept while it comes back
+// lower, wider and with a long tail. Its impulse response is
+// a / (2√π t^1.5) · exp(−a² / 4t), t in samples, and the share of its area
+// come back by t is erfc(a / 2√t).
+double skinArrived(double a, double t);
+
+// The launch pulse's unit shape (edge and decay as the instrument's, no
+// ringing) after such a line of dispersion `a`: its first `samples` samples
+// from where it would start without the line.
+std::vector<double> skinPulse(double a, int samples);
+
 // A point where the cable's impedance changes.
 struct Discontinuity {
     double metres = 0.0;
@@ -66,6 +79,12 @@ struct Scene {
     // Reflection coefficient of the instrument end: a strong reflection comes
     // back from it and appears again at twice its delay.
     double sourceGamma = 0.0;
+    // Above 0, the cable's loss is the skin effect's instead of the cruder
+    // attenuation(), riseAfter() and decayAfter(): a reflection from `metres`
+    // met a dispersion of skinLoss × metres (skinPulse), and lost only
+    // dcLoss × metres nepers of its area.
+    double skinLoss = 0.0; // √sample a metre to the discontinuity
+    double dcLoss = 0.0;   // nepers a metre to the discontinuity
     std::vector<Discontinuity> discontinuities; // in order along the cable
     std::vector<Spike> spikes;
     uint64_t seed = 1; // of the noise
@@ -78,6 +97,8 @@ struct TrueReflection {
     double peak = 0.0;   // signed height of its highest sample, counts; negative when it falls
     double sigmas = 0.0; // |peak| in noise deviations
     int echoOf = -1;     // index of the reflection it echoes, -1 for a discontinuity's own
+    double gamma = 0.0;  // the discontinuity's own reflection coefficient (of the one an echo repeats)
+    double area = 0.0;   // with Scene::skinLoss, its area over the launch pulse's, signed; else 0
 };
 
 struct Trace {
@@ -99,6 +120,10 @@ double transmission(const Scene &scene, int index);
 // positive (the sign is the caller's).
 double gammaStanding(const Scene &scene, double metres, double sigmas);
 
+// The highest sample of a unit reflection from `metres` in the scene's loss
+// model, as its noise deviations are counted.
+double reflectionPeak(const Scene &scene, double metres);
+
 // The acquisition: the baseline with its wander, the launch pulse, every
 // discontinuity's reflection and its echo, the noise and the spikes, rounded
 // to whole counts in 0..65535. Reflections of a matched end (Γ = 0) and those
@@ -114,6 +139,25 @@ Trace render(const Scene &scene);
 // end of |Γ| 0.1 to 0.4; and in about a third of the scenes one to three
 // spikes of 4 to 8 noise deviations.
 Scene realisticScene(uint64_t seed);
+
+// A lossy cable (the skin effect's, a dispersion of 1.8 to 2.6 a
+// kilometre, so that a pulse back from 400 samples is about a fifth as high
+// as one from 30; 0.2 % to 0.6 % of the area lost at DC over a kilometre) with one to
+// three faults of known kind from `seed`, each kind as likely, each at 14
+// to 490 samples, 12 or more apart, the far end beyond the record.
+// Each fault's Γ is drawn inside its kind's class (faultkind's bounds),
+// away from the bounds by a sixth of the class's width: dead shorts −1 to
+// −0.91, shorts, resistive shorts, partial opens, opens 0.58 to 1. Noise,
+// wander, launch and echoes as in realisticScene.
+Scene faultScene(uint64_t seed);
+
+// Two discontinuities `gap` samples apart on such a lossy cable, drawn from
+// `seed`: the first at 14 to 300 samples, both standing at least 8 noise
+// deviations tall. `shape` 0: a splice (|Γ| 0.05 to 0.15, either way)
+// just before a fault (a short or an open, |Γ| 0.3 to 1); 1: the two ends
+// of a wet or crushed section, down then up (Γ −0.1 to −0.5, then its
+// negative); 2: a split or stretched section, up then down. No echoes.
+Scene pairScene(uint64_t seed, int gap, int shape);
 
 // A cable with one fault, seen from both of its ends.
 struct TwoEndedCable {
