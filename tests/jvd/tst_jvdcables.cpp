@@ -202,9 +202,9 @@ void tst_JvdCables::saveKeepsOnlyCableVps_data()
     QTest::addColumn<QString>("refusal");  // empty when it is kept
 
     QTest::newRow("Vp 0.2") << "43.2m" << "0.20" << int(ExitChanged)
-                            << "Vp 0.2000 lies outside 0.4 to 1, what a real cable has";
+                            << "Vp 0.20 lies outside 0.4 to 1, what a real cable has";
     QTest::newRow("Vp 0.39") << "84.24m" << "0.39" << int(ExitChanged)
-                             << "Vp 0.3900 lies outside 0.4 to 1, what a real cable has";
+                             << "Vp 0.39 lies outside 0.4 to 1, what a real cable has";
     QTest::newRow("Vp 0.40") << "86.4m" << "0.40" << 0 << "";
     QTest::newRow("Vp 1") << "216m" << "1.00" << 0 << "";
 }

@@ -82,7 +82,7 @@ void tst_JvdMessages::pathsAsGiven_data()
         row("vp, cursors together") << 1 << "err"
                                     << "jvd: PATH: both cursors stand at sample 30, so no Vp gives a length\n";
         row("vp, no Vp") << 1 << "err"
-                         << "jvd: PATH: a length of 1 m between samples 8 and 44 needs Vp 0.00, outside 0.01 to 1\n";
+                         << "jvd: PATH: a length of 1 m between samples 8 and 44 needs Vp 0.00, outside 0.01 to 1, the Vps the program computes with\n";
         row("vp, saved") << 0 << "err"
                          << QString::fromUtf8("jvd: cable 'C %1' saved: Vp 0.62 \u00b1 0.0177 from 133.9 m on PATH\n");
         row("compare") << 0 << "out" << "baseline:   PATH, launch at sample ";
@@ -168,7 +168,7 @@ void tst_JvdMessages::lengthInUnitGiven_data()
                                              << ": a length of 720 ft between samples 8 and 44 needs Vp 1.02";
     // A Vp of cable only from 0.4: 0.39 is said as it was judged.
     QTest::newRow("not a cable's Vp") << "84.24m" << "S" << 3
-                                      << "jvd: cable 'S' not saved: Vp 0.39 lies outside the 0.4 to 1 of a real cable\n";
+                                      << "jvd: cable 'S' not saved: Vp 0.39 lies outside 0.4 to 1, what a real cable has\n";
 }
 
 // A length is said in the unit the user gave, though it is kept in metres.
