@@ -81,8 +81,8 @@ QString vpOutsideText(double vp, double low, double high)
 {
     for (int decimals = 2; decimals < 17; ++decimals) {
         const QString text = QString::number(vp, 'f', decimals);
-        const double shown = text.toDouble();
-        if (shown < low || shown > high)
+        const double rounded = text.toDouble();
+        if (rounded < low || rounded > high)
             return text;
     }
     return QString::number(vp, 'g', 17);

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -35,6 +36,23 @@ const QString savedKey = QStringLiteral("saved");
 // and the one that writes last would drop the other's cable.
 constexpr int lockWaitMs = 10000;
 
+/// Takes the store's lock within lockWaitMs. QLockFile's own wait backs off
+/// to seconds between tries, so a process would see a lock that another
+/// save, holding it for a fraction of a second, freed long ago; short tries
+/// until the time is up serve the waiting ones in turn.
+bool takeLock(QLockFile &lock)
+{
+    QElapsedTimer waited;
+    waited.start();
+    do {
+        if (lock.tryLock(50))
+            return true;
+        if (lock.error() != QLockFile::LockFailedError)
+            return false;
+    } while (waited.elapsed() < lockWaitMs);
+    return false;
+}
+
 // As --z0 takes it.
 constexpr double maximumZ0 = 10000.0;
 
@@ -43,7 +61,7 @@ Outcome failed(Status status, const QString &message)
     return {status, message};
 }
 
-QString shownPath()
+QString nativeStorePath()
 {
     return QDir::toNativeSeparators(path());
 }
@@ -194,11 +212,11 @@ Outcome rewrite(const QString &refused, Change change)
                       withReason(tr("could not make the folder %1 for the cable store").arg(QDir::toNativeSeparators(folder)),
                                  whyNoFolder(folder)));
     QLockFile lock(file + QStringLiteral(".lock"));
-    if (!lock.tryLock(lockWaitMs)) {
+    if (!takeLock(lock)) {
         const QString why = lock.error() == QLockFile::LockFailedError
                                 ? tr("another program is saving a cable")
                                 : withReason(tr("its lock file cannot be made"), whyNoNewFile(folder));
-        return failed(Status::NotWritten, tr("could not write the cable store %1: %2").arg(shownPath(), why));
+        return failed(Status::NotWritten, tr("could not write the cable store %1: %2").arg(nativeStorePath(), why));
     }
     QVector<Calibration> calibrations;
     Outcome outcome = load(&calibrations);
@@ -213,7 +231,7 @@ Outcome rewrite(const QString &refused, Change change)
     QString reason;
     if (!checkedwriter::writeFile(file, storeBytes(calibrations), &reason))
         return failed(Status::NotWritten, tr("could not write the cable store %1: %2; the earlier one is as it was")
-                                              .arg(shownPath(), reason));
+                                              .arg(nativeStorePath(), reason));
     return outcome;
 }
 
@@ -254,11 +272,11 @@ Outcome load(QVector<Calibration> *calibrations)
         return Outcome();
     QFile store(file);
     if (!store.open(QIODevice::ReadOnly))
-        return failed(Status::Unusable, tr("cable store %1: %2").arg(shownPath(), store.errorString()));
+        return failed(Status::Unusable, tr("cable store %1: %2").arg(nativeStorePath(), store.errorString()));
     const QString problem = readStore(store.readAll(), calibrations);
     if (!problem.isEmpty()) {
         calibrations->clear();
-        return failed(Status::Unusable, tr("cable store %1: %2").arg(shownPath(), problem));
+        return failed(Status::Unusable, tr("cable store %1: %2").arg(nativeStorePath(), problem));
     }
     sortByName(calibrations);
     return Outcome();

@@ -18,12 +18,18 @@ QString polarityWords(reflections::Polarity polarity)
     return polarity == reflections::Polarity::Up ? tr("rises (an open)") : tr("falls (a short)");
 }
 
-QString onsetList(const QVector<int> &onsets)
+/// Where a trace's reflections start: "its reflections start at samples 40,
+/// 94", "its one reflection starts at sample 94", "it shows no reflection".
+QString onsetWords(const QVector<int> &onsets)
 {
+    if (onsets.isEmpty())
+        return tr("it shows no reflection");
+    if (onsets.size() == 1)
+        return tr("its one reflection starts at sample %1").arg(onsets.first());
     QStringList samples;
     for (const int onset : onsets)
         samples << QString::number(onset);
-    return samples.isEmpty() ? tr("none") : samples.join(QLatin1String(", "));
+    return tr("its reflections start at samples %1").arg(samples.join(QLatin1String(", ")));
 }
 
 } // namespace
@@ -47,6 +53,7 @@ std::optional<int> readRequest(const cli::Invocation &call, Request *request)
 {
     if (const auto stop = call.readLength(&request->metres))
         return stop;
+    request->lengthText = call.givenLength();
     QString reason;
     std::optional<int> *ats[] = {&request->atA, &request->atB};
     for (int end = 0; end < 2; ++end) {
@@ -72,6 +79,7 @@ bool read(const QString &fileA, const QString &fileB, const Request &request, En
     const bool readB = cli::loadWaveform(fileB, &ends->b, err);
     if (!readA || !readB)
         return false;
+    ends->lengthText = request.lengthText;
     ends->location = twoends::locate(ends->a.record.samples, ends->b.record.samples, request.metres, request.atA,
                                      request.atB);
     return true;
@@ -107,9 +115,8 @@ Findings findings(const Ends &ends)
                  tr("%1 has no launch pulse").arg(name));
             break;
         case twoends::Trouble::NoReflectionAt:
-            note(tr("%1: no reflection starts within %2 samples of the sample named; its reflections start at "
-                    "samples %3")
-                     .arg(name, QString::number(twoends::reachSamples), onsetList(side->onsets)),
+            note(tr("%1: no reflection starts within %2 samples of the sample named; %3")
+                     .arg(name, QString::number(twoends::reachSamples), onsetWords(side->onsets)),
                  ExitUsage, 2, tr("no reflection starts near the sample named on %1").arg(name));
             break;
         case twoends::Trouble::NoReflection:
@@ -125,10 +132,11 @@ Findings findings(const Ends &ends)
                  ExitChanged, 1, disagree);
             break;
         case twoends::Trouble::VpOutOfRange:
-            note(tr("the two ends disagree: %1 m over %2 samples means Vp %3, outside %4, what a real cable has; "
+            note(tr("the two ends disagree: %1 over %2 samples means Vp %3, outside %4, what a real cable has; "
                     "check the length and that both traces are of this cable")
-                     .arg(QString::number(location.lengthMetres, 'g', 6),
-                          QString::number(location.a.gap() + location.b.gap()), QString::number(location.vp, 'f', 3),
+                     .arg(ends.lengthText, QString::number(location.a.gap() + location.b.gap()),
+                          measurement::vpOutsideText(location.vp, measurement::lowestCableVp,
+                                                     measurement::highestCableVp),
                           measurement::cableVpRange()),
                  ExitChanged, 1, disagree);
             break;

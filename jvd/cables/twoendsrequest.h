@@ -19,6 +19,7 @@ struct Ends
     cli::Waveform a;
     cli::Waveform b;
     twoends::Location location;
+    QString lengthText;   ///< the length as the user gave it: "885.9 ft"
 };
 
 /// --at-a N (end 0) or --at-b N (end 1): the reflection taken as the fault.
@@ -28,6 +29,7 @@ cli::Option atOption(int end);
 struct Request
 {
     double metres = 0.0;
+    QString lengthText;   ///< as given, in its unit: "885.9 ft"
     std::optional<int> atA;
     std::optional<int> atB;
 };

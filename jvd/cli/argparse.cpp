@@ -35,7 +35,7 @@ bool toFinite(const QString &text, double *value)
 
 } // namespace
 
-bool parseLength(const QString &text, double *metres, QString *error, QString *shown)
+bool parseLength(const QString &text, double *metres, QString *error, QString *asTyped)
 {
     static const QRegularExpression pattern(
         QStringLiteral("^\\s*(%1)\\s*(m|ft)?\\s*$").arg(number),
@@ -54,8 +54,8 @@ bool parseLength(const QString &text, double *metres, QString *error, QString *s
     if (!(value > 0.0))
         return fail(error, tr("the length must be more than 0, not '%1'").arg(text));
     *metres = value;
-    if (shown)
-        *shown = (feet ? tr("%1 ft") : tr("%1 m")).arg(match.captured(1));
+    if (asTyped)
+        *asTyped = (feet ? tr("%1 ft") : tr("%1 m")).arg(match.captured(1));
     return true;
 }
 

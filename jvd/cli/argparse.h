@@ -12,10 +12,10 @@
 /// A cable length: a number above 0 followed by "m" or "ft" (any case, spaces
 /// allowed before the unit); a bare number is metres. Feet are turned into
 /// metres with the panel's own ratio, 3.0 / 9.843 metres per foot, so a
-/// length in feet and the panel's feet give the same Vp. `shown` gets the
+/// length in feet and the panel's feet give the same Vp. `asTyped` gets the
 /// length as messages show it, the number as typed in the unit given:
 /// "885.9ft" gives "885.9 ft", a bare "270" gives "270 m".
-bool parseLength(const QString &text, double *metres, QString *error, QString *shown = nullptr);
+bool parseLength(const QString &text, double *metres, QString *error, QString *asTyped = nullptr);
 
 /// The command's words with the unit of a length option written as a word of
 /// its own ("--length 135 m") joined to its number ("--length 135m"), as the

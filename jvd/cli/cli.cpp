@@ -199,9 +199,9 @@ std::optional<int> Invocation::readLength(double *metres) const
 QString Invocation::givenLength() const
 {
     double metres = 0.0;
-    QString shown;
-    parseLength(value(lengthName), &metres, nullptr, &shown);
-    return shown;
+    QString asTyped;
+    parseLength(value(lengthName), &metres, nullptr, &asTyped);
+    return asTyped;
 }
 
 void Invocation::report(const QString &message) const

@@ -111,7 +111,7 @@ int runFetch(const QStringList &arguments, QTextStream &out, QTextStream &err, c
         return call.usageError(badRange);
 
     const QString folder = call.value(outputOption);
-    const QString shownFolder = QDir::toNativeSeparators(folder);
+    const QString nativeFolder = QDir::toNativeSeparators(folder);
     const QList<registerfiles::Slot> wanted = registerfiles::slotsOf(nonVolatile, volatileRegisters);
     QList<registerfiles::Slot> toFetch;
     for (const registerfiles::Slot &slot : wanted) {
@@ -120,8 +120,10 @@ int runFetch(const QStringList &arguments, QTextStream &out, QTextStream &err, c
     }
     const int skipped = wanted.size() - toFetch.size();
     if (toFetch.isEmpty()) {
-        cli::report(tr("nothing to fetch: the files of all %1 registers are in %2 (--force fetches them again)")
-                        .arg(QString::number(wanted.size()), shownFolder),
+        cli::report(wanted.size() == 1
+                        ? tr("nothing to fetch: the register's file is in %1 (--force fetches it again)").arg(nativeFolder)
+                        : tr("nothing to fetch: the files of all %1 registers are in %2 (--force fetches them again)")
+                              .arg(QString::number(wanted.size()), nativeFolder),
                     err);
         return ExitSuccess;
     }
@@ -144,12 +146,15 @@ int runFetch(const QStringList &arguments, QTextStream &out, QTextStream &err, c
 
     // Figures as text and one arg() for all, so that no marker in the
     // folder's name is taken for one of the message's own.
+    const QString fetching = toFetch.size() == 1
+                                 ? tr("fetching 1 register into %1").arg(nativeFolder)
+                                 : tr("fetching %1 registers into %2").arg(QString::number(toFetch.size()), nativeFolder);
     if (skipped > 0)
-        cli::report(tr("fetching %1 registers into %2; %3 skipped, their files are there")
-                        .arg(QString::number(toFetch.size()), shownFolder, QString::number(skipped)),
+        cli::report(skipped == 1 ? tr("%1; 1 skipped, its file is there").arg(fetching)
+                                 : tr("%1; %2 skipped, their files are there").arg(fetching, QString::number(skipped)),
                     err);
     else
-        cli::report(tr("fetching %1 registers into %2").arg(QString::number(toFetch.size()), shownFolder), err);
+        cli::report(fetching, err);
 
     FetchProgress progress(err, settings.terminal, toFetch.size());
     QVector<bool> written(toFetch.size(), false);
@@ -211,7 +216,7 @@ int runFetch(const QStringList &arguments, QTextStream &out, QTextStream &err, c
             earlier.append(tr("%1: %2").arg(fetchplan::slotName(slot), file));
     }
     if (!earlier.isEmpty()) {
-        cli::report(tr("still from an earlier fetch, these files in %1 were not replaced:").arg(shownFolder), err);
+        cli::report(tr("still from an earlier fetch, these files in %1 were not replaced:").arg(nativeFolder), err);
         for (const QString &line : qAsConst(earlier))
             err << "  " << line << '\n';
     }
@@ -222,7 +227,7 @@ int runFetch(const QStringList &arguments, QTextStream &out, QTextStream &err, c
         err << tr("To fetch the registers this run did not write, run:\n  %1\n").arg(fetchplan::commandLine(again));
     } else {
         err << tr("To go on, run the same command again; it skips the files already in %1:\n  %2\n")
-                   .arg(shownFolder, fetchplan::commandLine(arguments));
+                   .arg(nativeFolder, fetchplan::commandLine(arguments));
     }
     err.flush();
     return stop == Fetcher::Stop::Interrupted ? FetchInterrupted : FetchIncomplete;

@@ -235,8 +235,8 @@ void tst_JvdLocate::disagreeingEnds_data()
     const QVector<int> none;
     QTest::newRow("an open from A, a short from B")
         << 0.9 << -0.9 << none << 1.0 << 1.0 << "on %A the reflection at sample 120 rises (an open), on %B the one at sample 196 falls (a short)" << true;
-    QTest::newRow("a length far too short") << -0.9 << -0.9 << none << 1.0 << 0.5 << "594 m over 300 samples means Vp 0.330" << true;
-    QTest::newRow("a length far too long") << -0.9 << -0.9 << none << 1.0 << 1.6 << "1900.8 m over 300 samples means Vp 1.056" << true;
+    QTest::newRow("a length far too short") << -0.9 << -0.9 << none << 1.0 << 0.5 << "594.0 m over 300 samples means Vp 0.33" << true;
+    QTest::newRow("a length far too long") << -0.9 << -0.9 << none << 1.0 << 1.6 << "1900.8 m over 300 samples means Vp 1.06" << true;
     QTest::newRow("nothing past the launch pulse from A")
         << 0.0 << -0.9 << none << 0.0 << 1.0 << "" << false;
     QTest::newRow("a splice taken for the fault from A")
@@ -383,7 +383,7 @@ void tst_JvdLocate::nothingKept_data()
         << "the two ends disagree";
     QTest::newRow("a length that makes Vp 0.33")
         << -0.9 << -0.9 << none << 1.0 << 0.5 << "b" << QStringList() << int(ExitChanged)
-        << "jvd: the two ends disagree: 594 m over 300 samples means Vp 0.330, outside 0.4 to 1, what a real cable "
+        << "jvd: the two ends disagree: 594.0 m over 300 samples means Vp 0.33, outside 0.4 to 1, what a real cable "
            "has; check the length and that both traces are of this cable"
         << "the two ends disagree";
     QTest::newRow("A's samples in another file")

@@ -323,7 +323,7 @@ void tst_JvdFetch::hangUpThenSameCommandCompletes()
 
     QVERIFY2(second.code == 0, qPrintable(second.err));
     QCOMPARE(sim->commandList(), QStringLiteral("NV 2"));
-    QVERIFY2(second.err.startsWith(QStringLiteral("jvd: fetching 1 registers into %1; 2 skipped, their files are there\n")
+    QVERIFY2(second.err.startsWith(QStringLiteral("jvd: fetching 1 register into %1; 2 skipped, their files are there\n")
                                        .arg(QDir::toNativeSeparators(archive))),
              qPrintable(second.err));
     QVERIFY2(second.err.endsWith(QLatin1String("jvd: fetched 1, skipped 2, failed 0\n")), qPrintable(second.err));
@@ -501,7 +501,7 @@ void tst_JvdFetch::markersInFolderName_data()
         << QStringList{"jvd: nothing to fetch: the files of all 2 registers are in %F (--force fetches them again)"};
     QTest::newRow("one skipped") << "visit %2 of %1" << QStringList{"nv001.jvd"} << QString()
                                  << QStringList{"--nv", "1-2"} << 0
-                                 << QStringList{"jvd: fetching 1 registers into %F; 1 skipped, their files are there",
+                                 << QStringList{"jvd: fetching 1 register into %F; 1 skipped, its file is there",
                                                 "jvd: fetched 1, skipped 1, failed 0"};
     QTest::newRow("forced, one failed")
         << "%1%2" << QStringList{"nv001.jvd", "nv002.jvd"} << "silent" << QStringList{"--nv", "1-2", "--force"} << 3
