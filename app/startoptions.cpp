@@ -2,6 +2,7 @@
 
 #include "jv_mainwindow.h"
 #include "jvdataset.h"
+#include "optioncomplaint.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
@@ -14,42 +15,6 @@ namespace {
 QString tr(const char *text)
 {
     return QCoreApplication::translate("StartOptions", text);
-}
-
-/// Why the parser refused the command line, in the style of the program's
-/// other messages: an unknown option named with its dashes as it was typed
-/// ("--bogus", "-x"), where the parser names it bare.
-QString complaint(const QCommandLineParser &parser, const QStringList &arguments)
-{
-    const QStringList unknown = parser.unknownOptionNames();
-    QStringList typed;
-    for (const QString &word : arguments.mid(1)) {
-        if (word == QLatin1String("--"))
-            break;
-        if (word.size() < 2 || !word.startsWith(QLatin1Char('-')))
-            continue;
-        const QString written = word.section(QLatin1Char('='), 0, 0);
-        bool named = false;
-        if (written.startsWith(QLatin1String("--"))) {
-            named = unknown.contains(written.mid(2));
-        } else {
-            // "-xy" is read as the short options x and y.
-            for (const QChar letter : written.mid(1))
-                named = named || unknown.contains(QString(letter));
-        }
-        if (named && !typed.contains(written))
-            typed.append(written);
-    }
-    if (typed.size() == 1)
-        return tr("unknown option '%1'").arg(typed.first());
-    if (!typed.isEmpty())
-        return tr("unknown options '%1'").arg(typed.join(QLatin1String("', '")));
-    QString text = parser.errorText();
-    if (text.endsWith(QLatin1Char('.')))
-        text.chop(1);
-    if (!text.isEmpty())
-        text[0] = text.at(0).toLower();
-    return text;
 }
 
 } // namespace
@@ -76,7 +41,7 @@ StartOptions parseStartOptions(const QStringList &arguments)
     StartOptions options;
     if (!parser.parse(arguments)) {
         options.outcome = StartOptions::Invalid;
-        options.text = tr("jorvel: %1\nTry 'jorvel --help' for more information.").arg(complaint(parser, arguments));
+        options.text = tr("jorvel: %1\nTry 'jorvel --help' for more information.").arg(optionComplaint(parser, arguments));
     } else if (parser.isSet(help)) {
         options.outcome = StartOptions::ShowHelp;
         options.text = parser.helpText();

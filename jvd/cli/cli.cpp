@@ -3,6 +3,7 @@
 #include "argparse.h"
 #include "jvdfile.h"
 #include "measurement.h"
+#include "optioncomplaint.h"
 #include "words.h"
 
 #include <QCommandLineParser>
@@ -40,48 +41,6 @@ QString optionLabel(const Option &option)
     if (!option.valueName.isEmpty())
         label += QLatin1Char(' ') + option.valueName;
     return label;
-}
-
-/// Qt's words for a command line it cannot read ("Missing value after
-/// '--vp'.") in the tool's style: lower case, no full stop.
-QString inToolStyle(const QString &text)
-{
-    QString styled = text;
-    if (styled.endsWith(QLatin1Char('.')))
-        styled.chop(1);
-    if (!styled.isEmpty())
-        styled[0] = styled.at(0).toLower();
-    return styled;
-}
-
-/// The parser's complaint, with each unknown option named as it was typed
-/// ("--jsn", "-x") where the parser names it bare ("jsn", "x").
-QString errorAsTyped(const QCommandLineParser &parser, const QStringList &arguments)
-{
-    const QStringList unknown = parser.unknownOptionNames();
-    QStringList typed;
-    for (const QString &word : arguments.mid(1)) {
-        if (word == QLatin1String("--"))
-            break;
-        if (word.size() < 2 || !word.startsWith(QLatin1Char('-')))
-            continue;
-        const QString written = word.section(QLatin1Char('='), 0, 0);
-        bool named = false;
-        if (written.startsWith(QLatin1String("--"))) {
-            named = unknown.contains(written.mid(2));
-        } else {
-            // "-jsn" is read as the short options j, s and n.
-            for (const QChar letter : written.mid(1))
-                named = named || unknown.contains(QString(letter));
-        }
-        if (named && !typed.contains(written))
-            typed.append(written);
-    }
-    if (typed.isEmpty())
-        return inToolStyle(parser.errorText());
-    if (typed.size() == 1)
-        return tr("unknown option '%1'").arg(typed.first());
-    return tr("unknown options '%1'").arg(typed.join(QLatin1String("', '")));
 }
 
 } // namespace
@@ -144,7 +103,7 @@ std::optional<int> parse(QCommandLineParser &parser, const QStringList &argument
     for (const Option &option : options)
         parser.addOption(QCommandLineOption(option.names, QString(), option.valueName));
     if (!parser.parse(arguments))
-        return usageError(help, errorAsTyped(parser, arguments), err);
+        return usageError(help, optionComplaint(parser, arguments), err);
     // The parser keeps every value of an option; a command reading one would
     // silently take the last.
     QStringList seen;

@@ -124,6 +124,11 @@ check(jvd/module/cmd_fetch.cpp jv_comm.h YES)
 check(jvd/module/cmd_report.cpp jv_mainwindow.h NO)
 check(jvd/module/cmd_report.cpp jv_data.h NO)
 check(jvd/module/cmd_report.cpp jv_cursors.h NO)
+# What both programs say of a command line is on QtCore alone and sees no layer.
+check(cmdline/optioncomplaint.cpp QWidget NO)
+check(cmdline/optioncomplaint.cpp cli.h NO)
+check(cmdline/optioncomplaint.cpp jvdfile.h NO)
+check(app/startoptions.cpp optioncomplaint.h YES)
 # jvd's rooms: the command-line words see no store, no fetching and no
 # command; the saved cables see the words but no command and no link;
 # fetching sees the link but no store and no command.

@@ -435,12 +435,19 @@ void tst_jv_data::hitTest()
         menu->close();
     }
 
-    const bool leftHit = button == Qt::LeftButton && selected;
-    QCOMPARE(order, leftHit ? (QStringList{"newTitle", "errorType"}) : QStringList());
-    if (leftHit) {
-        QCOMPARE(titleSpy.at(0).at(0).toString(), QStringLiteral("Feeder 7"));
+    // A left or right press that selects the trace shows its fault type;
+    // only a left one takes its title into the title line.
+    const bool hit = (button == Qt::LeftButton || button == Qt::RightButton) && selected;
+    QStringList expected;
+    if (hit && button == Qt::LeftButton)
+        expected << "newTitle";
+    if (hit)
+        expected << "errorType";
+    QCOMPARE(order, expected);
+    if (hit)
         QCOMPARE(int(errorSpy.at(0).at(0).value<JV_FaultTypes>()), int(Open));
-    }
+    if (hit && button == Qt::LeftButton)
+        QCOMPARE(titleSpy.at(0).at(0).toString(), QStringLiteral("Feeder 7"));
     QCOMPARE(cursorSpy.count(), 0);
 }
 
