@@ -45,12 +45,16 @@ constexpr int levelRounds = 3;          // fits of the heights, the resting leve
 constexpr int launchGuard = 10;         // samples past the launch pulse's end left out of that level, for its ringing
 constexpr double largestRho = 1.5;      // no passive discontinuity reflects more; beyond is the fit's failure
 constexpr double leastThrough = 0.1;    // what a discontinuity lets through, at least, for those beyond
-// Shares of rho in its error: the launch pulse's area and shape as sampled,
-// the line's loss at DC for each unit of dispersion, and the part of the
-// tail beyond the record that the fit carries on.
+// Shares of rho in its error: the launch pulse's area and shape as sampled;
+// for each unit of dispersion, the line's loss at DC and how far a real
+// line's shape strays from the model's (measured on the trace shapes, far
+// reflections read low by up to 3 % a unit); the part of the tail beyond the
+// record that the fit carries on; and, for copies whose windows overlap,
+// how they share out what they overlap.
 constexpr double shapeShare = 0.015;
-constexpr double dcShare = 0.005;
+constexpr double dispersionShare = 0.035;
 constexpr double beyondShare = 0.25;
+constexpr double overlapShare = 0.5;
 
 constexpr int baselineHalfWindow = 40;  // of the running median that first finds the pulses
 constexpr double baselineWidth = 20.0;  // samples, the spread of the line fit's weights
@@ -850,6 +854,16 @@ double fitRate(const QVector<Event> &events, const QVector<double> &y, const Lau
     return std::min(leftMisfit, rightMisfit) <= bestMisfit ? found : coarseRates[best];
 }
 
+/// Whether another copy's window overlaps that of copy `i`.
+bool overlaps(const QVector<Copy> &copies, int i)
+{
+    for (int j = 0; j < copies.size(); ++j) {
+        if (j != i && copies[j].from < copies[i].to && copies[i].from < copies[j].to)
+            return true;
+    }
+    return false;
+}
+
 /// Fills in every reflection's rho and rhoError as findEvents() describes.
 void fitCoefficients(QVector<Event> &events, const QVector<double> &trace, const QVector<double> &restLevel,
                      const QVector<double> &launchTailPart, const Decay &decay, int end, double noise)
@@ -913,7 +927,8 @@ void fitCoefficients(QVector<Event> &events, const QVector<double> &trace, const
         // are counts of area.
         const double height = c.height / launch.area;
         const double heightError = 3.0 * c.spread / launch.area
-                                   + std::abs(height) * (shapeShare + dcShare * c.a + beyondShare * beyond);
+                                   + std::abs(height) * (shapeShare + dispersionShare * c.a + beyondShare * beyond
+                                                         + (overlaps(copies, i - 1) ? overlapShare : 0.0));
         const bool echo = e.echoOf >= 0;
         const double share = echo ? 1.0 : through;
         const double rho = height / share;

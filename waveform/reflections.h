@@ -75,9 +75,10 @@ QVector<double> estimateBaseline(const QVector<double> &trace, double noise);
 /// before it let through, there and back, 1 − rho² each; that is divided
 /// out. rhoError adds three standard deviations of the noise's part to
 /// shares of rho for the launch pulse's area and shape (1.5 %), the line's
-/// loss at DC (0.5 % for each unit of dispersion), the tail beyond the
-/// record (a quarter of it), and what the errors of the discontinuities
-/// before it make of their transmission.
+/// loss at DC and the model's shape (3.5 % for each unit of dispersion),
+/// the tail beyond the record (a quarter of it), reflections that overlap
+/// (50 %), and what the errors of the discontinuities before it make of
+/// their transmission. It is at most 3.
 QVector<Event> findEvents(const QVector<quint16> &samples, Coefficients coefficients = Coefficients::Fitted);
 
 /// The events of findEvents() that are reflections of their own: past the
