@@ -3,6 +3,7 @@
 #include "properties.h"
 
 #include "comparison.h"
+#include "faultkind.h"
 #include "fuzzinput.h"
 #include "measurement.h"
 #include "reflections.h"
@@ -89,10 +90,51 @@ QString eventsFailure(const QVector<Event> &events, const QVector<quint16> &trac
     return QString();
 }
 
+/// The kind of a rho by the instrument's table, written out on its own.
+faultkind::Kind kindByTable(double rho)
+{
+    using faultkind::Kind;
+    if (rho <= -0.89)
+        return Kind::DeadShort;
+    if (rho <= -0.3)
+        return Kind::Short;
+    if (rho < -0.03)
+        return Kind::ResistiveShort;
+    if (rho <= 0.03)
+        return Kind::Minor;
+    return rho < 0.5 ? Kind::PartialOpen : Kind::Open;
+}
+
+/// Every event's rho finite, within −1.5 to 1.5 and of its kind by the
+/// table, its error finite and not negative, the launch pulse's both 0; a
+/// resistance only for a shunt kind with a Z0, never negative.
+QString coefficientsFailure(const QVector<Event> &events, double z0, const QString &which)
+{
+    for (int i = 0; i < events.size(); ++i) {
+        const Event &e = events.at(i);
+        if (!std::isfinite(e.rho) || !std::isfinite(e.rhoError) || e.rho < -1.5 || e.rho > 1.5 || e.rhoError < 0.0
+            || (i == 0 && (e.rho != 0.0 || e.rhoError != 0.0)))
+            return QStringLiteral("%1: event %2 has rho %3 ± %4").arg(which).arg(i).arg(plain(e.rho), plain(e.rhoError));
+        const faultkind::Kind kind = faultkind::classify(e.rho);
+        if (kind != kindByTable(e.rho))
+            return QStringLiteral("%1: event %2 of rho %3 is a %4").arg(which).arg(i).arg(plain(e.rho), faultkind::name(kind));
+        const std::optional<faultkind::Resistance> r = faultkind::shuntResistance(e.rho, e.rhoError, z0);
+        if (r.has_value() != (faultkind::isShunt(kind) && z0 > 0.0))
+            return QStringLiteral("%1: event %2 of rho %3 with Z0 %4 %5 a resistance")
+                .arg(which).arg(i).arg(plain(e.rho), plain(z0), r ? QStringLiteral("has") : QStringLiteral("has no"));
+        if (r && (!(r->ohms >= 0.0) || !(r->lowest >= 0.0) || r->lowest > r->ohms
+                  || (r->highest && !(*r->highest >= r->ohms))))
+            return QStringLiteral("%1: event %2 of rho %3 ± %4 is %5 ohms from %6")
+                .arg(which).arg(i).arg(plain(e.rho), plain(e.rhoError), plain(r->ohms), plain(r->lowest));
+    }
+    return QString();
+}
+
 bool sameEvent(const Event &a, const Event &b)
 {
     return a.sample == b.sample && a.peakSample == b.peakSample && a.polarity == b.polarity
-           && a.amplitude == b.amplitude && a.size == b.size && a.echoOf == b.echoOf;
+           && a.amplitude == b.amplitude && a.size == b.size && a.echoOf == b.echoOf && a.rho == b.rho
+           && a.rhoError == b.rhoError;
 }
 
 /// The own reflections are the events past the launch pulse that echo none,
@@ -340,9 +382,15 @@ QString checkReflections(const QByteArray &input)
         failure = ownFailure(events, reflections::ownReflections(events), QStringLiteral("trace"));
     if (failure.isEmpty())
         failure = distancesFailure(events, vp, vpError);
+    // A Z0 from the Vp bytes: none for an even word, 1 to 300 ohms else.
+    const quint16 vpWord = quint16((quint8(input.size() > 0 ? input.at(0) : 0) << 8) | quint8(input.size() > 1 ? input.at(1) : 0));
+    if (failure.isEmpty())
+        failure = coefficientsFailure(events, vpWord % 2 ? 1.0 + vpWord % 300 : 0.0, QStringLiteral("trace"));
     // The same trace seen from the other end too, on a length the Vp bytes
-    // make up, the fault named at a sample of the error byte's when it is odd.
-    if (failure.isEmpty()) {
+    // make up, the fault named at a sample of the error byte's when it is
+    // odd. It finds the trace's reflections twice over, so it runs for one
+    // input in eight (by the trace's first sample), to keep the fuzzer fast.
+    if (failure.isEmpty() && !trace.isEmpty() && trace.first() % 8 == 0) {
         const quint8 errorByte = quint8(input.size() > 2 ? input.at(2) : 0);
         failure = twoEndsFailure(trace, trace, 1.0 + std::abs(vp) * 1000.0,
                                  errorByte % 2 ? std::optional<int>(errorByte * 2) : std::nullopt);
@@ -375,6 +423,8 @@ QString checkComparison(const QByteArray &input)
     QString failure = eventsFailure(baselineEvents, baseline, QStringLiteral("baseline"));
     if (failure.isEmpty())
         failure = eventsFailure(currentEvents, current, QStringLiteral("current trace"));
+    if (failure.isEmpty())
+        failure = coefficientsFailure(currentEvents, 0.0, QStringLiteral("current trace"));
     if (!failure.isEmpty())
         return failure;
 
