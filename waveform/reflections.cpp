@@ -40,6 +40,7 @@ constexpr int windowTrail = 8;          // and these samples more
 constexpr int rateEvents = 6;           // the strongest reflections the dispersion is fitted to
 constexpr double coarseRates[] = {0.0, 0.0015, 0.003, 0.005, 0.0075, 0.011, 0.016, 0.024, 0.035, 0.05};
 constexpr int goldenSteps = 6;
+constexpr int largestGroup = 6;         // copies fitted together at most
 constexpr double ridgeShare = 1e-9;     // of the largest diagonal, for a copy out of sight
 constexpr int levelRounds = 3;          // fits of the heights, the resting level found again between
 constexpr int launchGuard = 10;         // samples past the launch pulse's end left out of that level, for its ringing
@@ -689,7 +690,7 @@ QVector<Copy> copyWindows(const QVector<Event> &events, int end, int n)
         const Event &e = events[i];
         Copy copy;
         copy.from = std::max(end, e.sample - windowLead);
-        copy.to = std::min(n, e.peakSample + windowRises * (e.peakSample - e.sample) + windowTrail);
+        copy.to = std::max(copy.from, std::min(n, e.peakSample + windowRises * (e.peakSample - e.sample) + windowTrail));
         copies.append(copy);
     }
     return copies;
@@ -743,45 +744,94 @@ QVector<double> solve(QVector<QVector<double>> matrix, QVector<double> right)
     return x;
 }
 
-/// The heights of all copies at once, least squares over their windows, so
-/// copies that overlap share out what they overlap; with `spreads`, each
-/// height's standard deviation for a noise of `noise` too. Returns the sum
-/// of squares left over the windows.
+/// The diagonal of the inverse of `matrix` (Gauss-Jordan, the largest pivot
+/// first); 0 where a pivot vanishes.
+QVector<double> inverseDiagonal(QVector<QVector<double>> matrix)
+{
+    const int m = matrix.size();
+    QVector<QVector<double>> inverse(m, QVector<double>(m, 0.0));
+    for (int i = 0; i < m; ++i)
+        inverse[i][i] = 1.0;
+    for (int c = 0; c < m; ++c) {
+        int pivot = c;
+        for (int r = c + 1; r < m; ++r) {
+            if (std::abs(matrix[r][c]) > std::abs(matrix[pivot][c]))
+                pivot = r;
+        }
+        std::swap(matrix[c], matrix[pivot]);
+        std::swap(inverse[c], inverse[pivot]);
+        const double p = matrix[c][c];
+        if (p == 0.0)
+            continue;
+        for (int k = 0; k < m; ++k) {
+            matrix[c][k] /= p;
+            inverse[c][k] /= p;
+        }
+        for (int r = 0; r < m; ++r) {
+            const double f = matrix[r][c];
+            if (r == c || f == 0.0)
+                continue;
+            for (int k = 0; k < m; ++k) {
+                matrix[r][k] -= f * matrix[c][k];
+                inverse[r][k] -= f * inverse[c][k];
+            }
+        }
+    }
+    QVector<double> diagonal(m);
+    for (int i = 0; i < m; ++i)
+        diagonal[i] = inverse[i][i];
+    return diagonal;
+}
+
+/// The heights of all copies, least squares over their windows; copies
+/// whose windows overlap (in a chain, of at most largestGroup: a longer
+/// chain is no cable's) are fitted together, so they share out what they
+/// overlap. With `spreads`, each height's standard deviation for a
+/// noise of `noise` too. Returns the sum of squares left over the windows.
 double fitHeights(QVector<Copy> &copies, const QVector<double> &y, double noise, bool spreads)
 {
-    const int m = copies.size();
-    QVector<QVector<double>> gram(m, QVector<double>(m, 0.0));
-    QVector<double> right(m, 0.0);
-    for (int i = 0; i < m; ++i) {
-        const Copy &ci = copies[i];
-        for (int k = ci.from; k < ci.to; ++k)
-            right[i] += y[k] * ci.window[k - ci.from];
-        for (int j = i; j < m; ++j) {
-            const Copy &cj = copies[j];
-            double sum = 0.0;
-            for (int k = std::max(ci.from, cj.from); k < std::min(ci.to, cj.to); ++k)
-                sum += ci.window[k - ci.from] * cj.window[k - cj.from];
-            gram[i][j] = gram[j][i] = sum;
+    const int count = copies.size();
+    for (int first = 0; first < count;) {
+        int last = first;
+        int reach = copies[first].to;
+        while (last + 1 < count && last + 1 - first < largestGroup && copies[last + 1].from < reach)
+            reach = std::max(reach, copies[++last].to);
+        const int m = last - first + 1;
+        QVector<QVector<double>> gram(m, QVector<double>(m, 0.0));
+        QVector<double> right(m, 0.0);
+        for (int i = 0; i < m; ++i) {
+            const Copy &ci = copies[first + i];
+            const double *wi = ci.window.constData() - ci.from;
+            const double *yk = y.constData();
+            for (int k = ci.from; k < ci.to; ++k)
+                right[i] += yk[k] * wi[k];
+            for (int j = i; j < m; ++j) {
+                const Copy &cj = copies[first + j];
+                const double *wj = cj.window.constData() - cj.from;
+                double sum = 0.0;
+                for (int k = std::max(ci.from, cj.from); k < std::min(ci.to, cj.to); ++k)
+                    sum += wi[k] * wj[k];
+                gram[i][j] = gram[j][i] = sum;
+            }
         }
-    }
-    // A copy that no sample of its window sees would leave the matrix singular.
-    double largest = 0.0;
-    for (int i = 0; i < m; ++i)
-        largest = std::max(largest, gram[i][i]);
-    for (int i = 0; i < m; ++i)
-        gram[i][i] += ridgeShare * std::max(largest, 1e-300);
-    const QVector<double> heights = solve(gram, right);
-    for (int i = 0; i < m; ++i) {
-        copies[i].height = heights[i];
-        if (spreads) {
-            QVector<double> unit(m, 0.0);
-            unit[i] = 1.0;
-            copies[i].spread = noise * std::sqrt(std::max(0.0, solve(gram, unit)[i]));
+        // A copy that no sample of its window sees would leave the matrix singular.
+        double largest = 0.0;
+        for (int i = 0; i < m; ++i)
+            largest = std::max(largest, gram[i][i]);
+        for (int i = 0; i < m; ++i)
+            gram[i][i] += ridgeShare * std::max(largest, 1e-300);
+        const QVector<double> heights = solve(gram, right);
+        const QVector<double> variances = spreads ? inverseDiagonal(gram) : QVector<double>(m, 0.0);
+        for (int i = 0; i < m; ++i) {
+            copies[first + i].height = heights[i];
+            copies[first + i].spread = noise * std::sqrt(std::max(0.0, variances[i]));
         }
+        first = last + 1;
     }
     // Over the windows, each sample once.
-    QVector<bool> seen(y.size(), false);
-    QVector<double> left(y.size(), 0.0);
+    const int n = y.size();
+    QVector<bool> seen(n, false);
+    QVector<double> left(n, 0.0);
     for (const Copy &c : qAsConst(copies)) {
         for (int k = c.from; k < c.to; ++k) {
             seen[k] = true;
@@ -789,7 +839,7 @@ double fitHeights(QVector<Copy> &copies, const QVector<double> &y, double noise,
         }
     }
     double squares = 0.0;
-    for (int k = 0; k < y.size(); ++k) {
+    for (int k = 0; k < n; ++k) {
         if (seen[k])
             squares += (y[k] - left[k]) * (y[k] - left[k]);
     }
