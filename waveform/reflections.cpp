@@ -42,8 +42,9 @@ constexpr double coarseRates[] = {0.0, 0.0015, 0.003, 0.005, 0.0075, 0.011, 0.01
 constexpr int goldenSteps = 6;
 constexpr int largestGroup = 6;         // copies fitted together at most
 constexpr double ridgeShare = 1e-9;     // of the largest diagonal, for a copy out of sight
-constexpr int levelRounds = 3;          // fits of the heights, the resting level found again between
-constexpr int launchGuard = 10;         // samples past the launch pulse's end left out of that level, for its ringing
+constexpr double arrivalStep = 0.5;     // samples: the first trial moves of a copy's arrival, halved thrice
+constexpr double arrivalReach = 1.5;    // and the furthest it moves
+constexpr double levelKnots = 48.0;     // samples between the knots of the resting level's spline
 constexpr double largestRho = 1.5;      // no passive discontinuity reflects more; beyond is the fit's failure
 constexpr double leastThrough = 0.1;    // what a discontinuity lets through, at least, for those beyond
 // Shares of rho in its error: the launch pulse's area and shape as sampled;
@@ -849,7 +850,7 @@ double fitHeights(QVector<Copy> &copies, const QVector<double> &y, double noise,
 /// The dispersion rate (for each sample of delay) that fits the strongest
 /// reflections best: a coarse search, then golden sections around the best.
 double fitRate(const QVector<Event> &events, const QVector<double> &y, const LaunchCopy &launch, int end,
-               double noise)
+               double noise, const QVector<Copy> &arrived = {})
 {
     // The strongest reflections alone: the weaker say little of the shape.
     QVector<int> order;
@@ -863,9 +864,19 @@ double fitRate(const QVector<Event> &events, const QVector<double> &y, const Lau
     for (const int i : qAsConst(order))
         strongest.append(events[i]);
     const QVector<Copy> windows = copyWindows(strongest, end, y.size());
+    const int launchSample = events.first().sample;
     const auto misfit = [&](double rate) {
         QVector<Copy> copies = windows;
-        placeCopies(copies, strongest, y, launch, rate);
+        if (arrived.isEmpty()) {
+            placeCopies(copies, strongest, y, launch, rate);
+        } else {
+            for (int i = 0; i < copies.size(); ++i) {
+                Copy &c = copies[i];
+                c.delay = arrived[order[i] - 1].delay;
+                c.a = rate * std::max(0.0, c.delay - launchSample);
+                c.window = skinline::dispersed(launch.shape, launch.area, c.a, c.delay, c.from, c.to);
+            }
+        }
         return fitHeights(copies, y, noise, false);
     };
     int best = 0;
@@ -914,6 +925,146 @@ bool overlaps(const QVector<Copy> &copies, int i)
     return false;
 }
 
+/// A uniform cubic B-spline of unit knot spacing, nonzero on 0 < u < 4.
+double bspline(double u)
+{
+    if (u <= 0.0 || u >= 4.0)
+        return 0.0;
+    if (u < 1.0)
+        return u * u * u / 6.0;
+    if (u < 2.0) {
+        const double v = u - 1.0;
+        return (1.0 + 3.0 * v + 3.0 * v * v - 3.0 * v * v * v) / 6.0;
+    }
+    if (u < 3.0) {
+        const double v = 3.0 - u;
+        return (1.0 + 3.0 * v + 3.0 * v * v - 3.0 * v * v * v) / 6.0;
+    }
+    const double v = 4.0 - u;
+    return v * v * v / 6.0;
+}
+
+/// Every copy's height fitted at once with the level the trace rests at, a
+/// smooth spline from `end` to the end of the record, by least squares over
+/// all of those samples, the launch pulse's tail taken out first. A
+/// reflection's long low tail is then the copy's, never the level's, and
+/// copies that overlap share out what they overlap. Each height's standard
+/// deviation for a noise of `noise` too. Returns the level, 0 before `end`.
+QVector<double> jointFit(QVector<Copy> &copies, const QVector<double> &trace, const QVector<double> &launchTailPart,
+                         int end, double noise)
+{
+    const int n = trace.size();
+    const int m = copies.size();
+    QVector<double> level(n, 0.0);
+    if (end >= n || m == 0)
+        return level;
+    const double span = double(n - 1 - end) / levelKnots;
+    const int knots = int(std::floor(span)) + 4;
+    const int p = m + knots;
+    QVector<QVector<double>> gram(p, QVector<double>(p, 0.0));
+    QVector<double> right(p, 0.0);
+    QVector<double> row(p);
+    QVector<int> used;
+    used.reserve(p);
+    for (int k = end; k < n; ++k) {
+        used.clear();
+        for (int i = 0; i < m; ++i) {
+            const Copy &c = copies[i];
+            if (k >= c.from && c.whole[k - c.from] != 0.0) {
+                row[i] = c.whole[k - c.from];
+                used.append(i);
+            }
+        }
+        const double u = (k - end) / levelKnots;
+        const int cell = std::min(int(u), knots - 4);
+        for (int b = cell; b < cell + 4; ++b) {
+            row[m + b] = bspline(u - b + 3.0);
+            used.append(m + b);
+        }
+        const double value = trace[k] - launchTailPart[k];
+        for (int a = 0; a < used.size(); ++a) {
+            const int i = used[a];
+            right[i] += row[i] * value;
+            for (int b = a; b < used.size(); ++b) {
+                const int j = used[b];
+                gram[i][j] += row[i] * row[j];
+            }
+        }
+    }
+    for (int i = 0; i < p; ++i) {
+        for (int j = 0; j < i; ++j)
+            gram[i][j] = gram[j][i];
+    }
+    double largest = 0.0;
+    for (int i = 0; i < p; ++i)
+        largest = std::max(largest, gram[i][i]);
+    for (int i = 0; i < p; ++i)
+        gram[i][i] += ridgeShare * std::max(largest, 1e-300);
+    const QVector<double> solved = solve(gram, right);
+    const QVector<double> variances = inverseDiagonal(gram);
+    for (int i = 0; i < m; ++i) {
+        copies[i].height = solved[i];
+        copies[i].spread = noise * std::sqrt(std::max(0.0, variances[i]));
+    }
+    for (int k = end; k < n; ++k) {
+        const double u = (k - end) / levelKnots;
+        const int cell = std::min(int(u), knots - 4);
+        for (int b = cell; b < cell + 4; ++b)
+            level[k] += solved[m + b] * bspline(u - b + 3.0);
+    }
+    return level;
+}
+
+/// Each copy's arrival, between samples, moved to where its window fits the
+/// trace best with every other copy and the level taken out, its height
+/// fitted at each trial; its dispersion follows its delay at `rate`.
+void refineArrivals(QVector<Copy> &copies, const QVector<double> &trace, const QVector<double> &launchTailPart,
+                    const QVector<double> &level, const LaunchCopy &launch, int launchSample, int end, double rate)
+{
+    const int n = trace.size();
+    QVector<double> all(n, 0.0);
+    for (const Copy &c : qAsConst(copies)) {
+        for (int k = c.from; k < n; ++k)
+            all[k] += c.height * c.whole[k - c.from];
+    }
+    for (Copy &c : copies) {
+        if (c.to <= c.from)
+            continue;
+        QVector<double> own(c.to - c.from);
+        for (int k = c.from; k < c.to; ++k)
+            own[k - c.from] = trace[k] - (k >= end ? launchTailPart[k] : 0.0) - level[k] - all[k]
+                              + c.height * c.whole[k - c.from];
+        const auto misfit = [&](double delay) {
+            const QVector<double> w =
+                skinline::dispersed(launch.shape, launch.area, rate * std::max(0.0, delay - launchSample), delay,
+                                    c.from, c.to);
+            double ww = 0.0, wy = 0.0, yy = 0.0;
+            for (int k = 0; k < w.size(); ++k) {
+                ww += w[k] * w[k];
+                wy += w[k] * own[k];
+                yy += own[k] * own[k];
+            }
+            return ww > 0.0 ? yy - wy * wy / ww : yy;
+        };
+        double best = c.delay;
+        double bestMisfit = misfit(best);
+        for (double step = arrivalStep; step >= arrivalStep / 8.0; step /= 2.0) {
+            const double centre = best;
+            for (const double trial : {centre - step, centre + step}) {
+                const double value = misfit(trial);
+                if (value < bestMisfit) {
+                    best = trial;
+                    bestMisfit = value;
+                }
+            }
+        }
+        c.delay = std::clamp(best, c.delay - arrivalReach, c.delay + arrivalReach);
+        c.a = rate * std::max(0.0, c.delay - launchSample);
+        c.window = skinline::dispersed(launch.shape, launch.area, c.a, c.delay, c.from, c.to);
+        c.whole = skinline::dispersed(launch.shape, launch.area, c.a, c.delay, c.from, n);
+    }
+}
+
 /// Fills in every reflection's rho and rhoError as findEvents() describes.
 void fitCoefficients(QVector<Event> &events, const QVector<double> &trace, const QVector<double> &restLevel,
                      const QVector<double> &launchTailPart, const Decay &decay, int end, double noise)
@@ -934,33 +1085,19 @@ void fitCoefficients(QVector<Event> &events, const QVector<double> &trace, const
     for (Copy &c : copies)
         c.whole = skinline::dispersed(launch.shape, launch.area, c.a, c.delay, c.from, n);
 
-    // The level the trace rests at, found again with the fitted copies taken
-    // out: the finder's own took in some of their long tails. Outside its
-    // window each copy's tail is taken out before the heights are fitted.
-    QVector<double> level = restLevel;
-    for (int round = 0; round < levelRounds; ++round) {
-        QVector<double> fitted(n, 0.0);
-        if (round > 0) {
-            for (const Copy &c : qAsConst(copies)) {
-                for (int k = c.from; k < n; ++k)
-                    fitted[k] += c.height * c.whole[k - c.from];
-            }
-            QVector<double> rest(n);
-            QVector<bool> masked(n, false);
-            for (int k = 0; k < n; ++k) {
-                rest[k] = trace[k] - fitted[k] - (k >= end ? launchTailPart[k] : 0.0);
-                masked[k] = k < end + launchGuard || std::abs(fitted[k]) > pulseLevel * noise;
-            }
-            level = quietLine(rest, masked);
-        }
-        for (int k = 0; k < n; ++k)
-            y[k] = trace[k] - level[k] - (k >= end ? launchTailPart[k] : 0.0);
-        for (const Copy &c : qAsConst(copies)) {
-            for (int k = c.to; k < n; ++k)
-                y[k] -= c.height * c.whole[k - c.from];
-        }
-        fitHeights(copies, y, noise, round + 1 == levelRounds);
+    const int launchSample = events.first().sample;
+    QVector<double> level = jointFit(copies, trace, launchTailPart, end, noise);
+    refineArrivals(copies, trace, launchTailPart, level, launch, launchSample, end, rate);
+    for (int k = end; k < n; ++k)
+        y[k] = trace[k] - launchTailPart[k] - level[k];
+    const double rate2 = fitRate(events, y, launch, end, noise, copies);
+    for (Copy &c : copies) {
+        c.a = rate2 * std::max(0.0, c.delay - launchSample);
+        c.whole = skinline::dispersed(launch.shape, launch.area, c.a, c.delay, c.from, n);
     }
+    level = jointFit(copies, trace, launchTailPart, end, noise);
+    refineArrivals(copies, trace, launchTailPart, level, launch, launchSample, end, rate2);
+    jointFit(copies, trace, launchTailPart, end, noise);
 
     // Divided by what the discontinuities before each let through, there
     // and back; echoes are no discontinuities.
