@@ -21,6 +21,7 @@ constexpr double medianGoal = 0.02;
 constexpr double p90Goal = 0.05;
 constexpr double pairsGoal = 0.95;
 constexpr double costGoal = 2.0;
+constexpr double coverageGoal = 0.9; // of the faults found, |rho − Γ| within rho_error
 constexpr double clearSigmas = 6.0; // the kinds goal counts faults this many noise deviations tall
 // A found event is the true reflection whose onset lies within this many samples.
 constexpr int matchSamples = 3;
@@ -189,6 +190,7 @@ int main(int argc, char *argv[])
         allClose += pairsAll[gap];
     }
     const double pairs = double(told) / std::max(1, all);
+    const double coverage = double(f.covered) / std::max(1, f.found);
 
     bench::say(QStringLiteral("faultsize: %1 seeded lossy traces (faultScene, seeds %2 to %3), %4 faults, %5 of them "
                               "%6 noise deviations tall or more, %7 of those missed by the finder; %8 pairs "
@@ -223,19 +225,20 @@ int main(int argc, char *argv[])
                    .arg(perTrace, 0, 'f', 3).arg(perTraceSkipped, 0, 'f', 3).arg(cost, 0, 'f', 2));
     bench::say(QStringLiteral("faultsize: kinds right %1 (goal >= %2 %: %3); |rho error| median %4 (goal <= %5: %6), "
                               "p90 %7 (goal <= %8: %9); pairs told apart %10 (goal >= %11 %: %12); cost ratio %13 "
-                              "(goal <= %14: %15)")
+                              "(goal <= %14: %15); rho_error covers %16 (goal >= %17 %: %18)")
                    .arg(100.0 * kinds, 0, 'f', 1).arg(100.0 * kindsGoal).arg(atLeast(kinds, kindsGoal))
                    .arg(median, 0, 'f', 4).arg(medianGoal).arg(bench::verdict(median, medianGoal))
                    .arg(p90, 0, 'f', 4).arg(p90Goal).arg(bench::verdict(p90, p90Goal))
                    .arg(100.0 * pairs, 0, 'f', 1).arg(100.0 * pairsGoal).arg(atLeast(pairs, pairsGoal))
-                   .arg(cost, 0, 'f', 2).arg(costGoal).arg(bench::verdict(cost, costGoal)));
+                   .arg(cost, 0, 'f', 2).arg(costGoal).arg(bench::verdict(cost, costGoal))
+                   .arg(100.0 * coverage, 0, 'f', 1).arg(100.0 * coverageGoal).arg(atLeast(coverage, coverageGoal)));
     bench::say(QStringLiteral("RESULT faultsize traces=%1 kinds=%2 height_kinds=%3 rho_p50=%4 rho_p90=%5 "
-                              "height_p50=%6 height_p90=%7 pairs=%8 pairs_close=%9 ms_per_trace=%10 cost_ratio=%11")
+                              "height_p50=%6 height_p90=%7 pairs=%8 pairs_close=%9 ms_per_trace=%10 cost_ratio=%11 coverage=%12")
                    .arg(traces).arg(kinds, 0, 'f', 4).arg(heightKinds, 0, 'f', 4)
                    .arg(median, 0, 'f', 4).arg(p90, 0, 'f', 4)
                    .arg(bench::percentile(f.heightErrors, 0.5), 0, 'f', 4)
                    .arg(bench::percentile(f.heightErrors, 0.9), 0, 'f', 4)
                    .arg(pairs, 0, 'f', 4).arg(double(toldClose) / std::max(1, allClose), 0, 'f', 4)
-                   .arg(perTrace, 0, 'f', 3).arg(cost, 0, 'f', 3));
+                   .arg(perTrace, 0, 'f', 3).arg(cost, 0, 'f', 3).arg(coverage, 0, 'f', 4));
     return 0;
 }

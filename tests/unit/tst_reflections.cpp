@@ -597,22 +597,22 @@ void tst_Reflections::coefficients_data()
             traceshape::Scene scene = skinCable(60);
             addAt(scene, sample, kind.second);
             // Far out the line's shape strays most from the fit's.
-            QTest::addRow("%s at sample %d", kind.first, sample) << scene << (sample < 100 ? 0.05 : 0.12) << true;
+            QTest::addRow("%s at sample %d", kind.first, sample) << scene << (sample < 100 ? 0.05 : 0.10) << true;
         }
     }
     // Two reflections a few samples apart, each with its own rho.
     traceshape::Scene splice = skinCable(40);
     addAt(splice, 150, 0.1);
     addAt(splice, 156, -0.8);
-    QTest::newRow("a splice 6 samples before a short") << splice << 0.15 << false;
+    QTest::newRow("a splice 6 samples before a short") << splice << 0.12 << false;
     traceshape::Scene wet = skinCable(40);
     addAt(wet, 200, -0.35);
     addAt(wet, 206, 0.35);
-    QTest::newRow("a wet section, down then up") << wet << 0.15 << false;
+    QTest::newRow("a wet section, down then up") << wet << 0.12 << false;
     traceshape::Scene split = skinCable(40);
     addAt(split, 120, 0.35);
     addAt(split, 125, -0.35);
-    QTest::newRow("a split section, up then down") << split << 0.15 << false;
+    QTest::newRow("a split section, up then down") << split << 0.12 << false;
     // Behind a strong discontinuity only 1 − Γ² of the pulse goes on and
     // comes back; rho is the far one's own.
     traceshape::Scene behind = skinCable(60);
