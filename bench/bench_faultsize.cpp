@@ -5,6 +5,7 @@
 #include "benchsupport.h"
 
 #include "faultkind.h"
+#include "originalfinder/originalfinder.h"
 #include "reflections.h"
 #include "traceshape.h"
 
@@ -156,11 +157,17 @@ int main(int argc, char *argv[])
         }
     }
 
-    // CPU time per trace, with the fit and without.
+    // CPU time per trace, with the fit and without, and of the finder as it
+    // was before the fit, on the same traces in the same run.
     double fitted = 0.0;
     double skipped = 0.0;
+    double original = 0.0;
     for (int round = 0; round < 3; ++round) {
         double start = cpuSeconds();
+        for (const traceshape::Trace &trace : qAsConst(rendered))
+            originalfinder::findEvents(QVector<quint16>(trace.samples.begin(), trace.samples.end()));
+        original += cpuSeconds() - start;
+        start = cpuSeconds();
         for (const traceshape::Trace &trace : qAsConst(rendered))
             find(trace, reflections::Coefficients::Skipped);
         skipped += cpuSeconds() - start;
@@ -171,7 +178,8 @@ int main(int argc, char *argv[])
     }
     const double perTrace = 1000.0 * fitted / (3.0 * std::max(1, traces));
     const double perTraceSkipped = 1000.0 * skipped / (3.0 * std::max(1, traces));
-    const double cost = skipped > 0.0 ? fitted / skipped : 0.0;
+    const double perTraceOriginal = 1000.0 * original / (3.0 * std::max(1, traces));
+    const double cost = original > 0.0 ? fitted / original : 0.0;
 
     const double kinds = double(f.kindsRight) / std::max(1, int(f.errors.size()));
     const double heightKinds = double(f.heightKindsRight) / std::max(1, int(f.errors.size()));
@@ -221,8 +229,10 @@ int main(int argc, char *argv[])
                    .arg(bench::percentile(pairErrors, 0.9), 0, 'f', 4)
                    .arg(bench::percentile(pairHeightErrors, 0.5), 0, 'f', 4)
                    .arg(bench::percentile(pairHeightErrors, 0.9), 0, 'f', 4));
-    bench::say(QStringLiteral("faultsize: CPU time per trace: finder with the fit %1 ms, without it %2 ms, ratio %3")
-                   .arg(perTrace, 0, 'f', 3).arg(perTraceSkipped, 0, 'f', 3).arg(cost, 0, 'f', 2));
+    bench::say(QStringLiteral("faultsize: CPU time per trace: finder with the fit %1 ms, without it %2 ms; the finder "
+                              "as it was before the fit %3 ms; cost ratio (with the fit against before it) %4")
+                   .arg(perTrace, 0, 'f', 3).arg(perTraceSkipped, 0, 'f', 3).arg(perTraceOriginal, 0, 'f', 3)
+                   .arg(cost, 0, 'f', 2));
     bench::say(QStringLiteral("faultsize: kinds right %1 (goal >= %2 %: %3); |rho error| median %4 (goal <= %5: %6), "
                               "p90 %7 (goal <= %8: %9); pairs told apart %10 (goal >= %11 %: %12); cost ratio %13 "
                               "(goal <= %14: %15); rho_error covers %16 (goal >= %17 %: %18)")
@@ -233,12 +243,14 @@ int main(int argc, char *argv[])
                    .arg(cost, 0, 'f', 2).arg(costGoal).arg(bench::verdict(cost, costGoal))
                    .arg(100.0 * coverage, 0, 'f', 1).arg(100.0 * coverageGoal).arg(atLeast(coverage, coverageGoal)));
     bench::say(QStringLiteral("RESULT faultsize traces=%1 kinds=%2 height_kinds=%3 rho_p50=%4 rho_p90=%5 "
-                              "height_p50=%6 height_p90=%7 pairs=%8 pairs_close=%9 ms_per_trace=%10 cost_ratio=%11 coverage=%12")
+                              "height_p50=%6 height_p90=%7 pairs=%8 pairs_close=%9 ms_per_trace=%10 cost_ratio=%11 coverage=%12 "
+                              "ms_original=%13")
                    .arg(traces).arg(kinds, 0, 'f', 4).arg(heightKinds, 0, 'f', 4)
                    .arg(median, 0, 'f', 4).arg(p90, 0, 'f', 4)
                    .arg(bench::percentile(f.heightErrors, 0.5), 0, 'f', 4)
                    .arg(bench::percentile(f.heightErrors, 0.9), 0, 'f', 4)
                    .arg(pairs, 0, 'f', 4).arg(double(toldClose) / std::max(1, allClose), 0, 'f', 4)
-                   .arg(perTrace, 0, 'f', 3).arg(cost, 0, 'f', 3).arg(coverage, 0, 'f', 4));
+                   .arg(perTrace, 0, 'f', 3).arg(cost, 0, 'f', 3).arg(coverage, 0, 'f', 4)
+                   .arg(perTraceOriginal, 0, 'f', 3));
     return 0;
 }
