@@ -428,7 +428,8 @@ QString checkComparison(const QByteArray &input)
     if (!failure.isEmpty())
         return failure;
 
-    const comparison::Result result = comparison::compare(baseline, current, tolerance);
+    // The events found above, not found a second time: the finder costs most.
+    const comparison::Result result = comparison::compare(baseline, current, baselineEvents, currentEvents, tolerance);
     const int baselineLaunch = baselineEvents.isEmpty() ? -1 : baselineEvents.first().sample;
     const int currentLaunch = currentEvents.isEmpty() ? -1 : currentEvents.first().sample;
     if (result.baselineLaunch != baselineLaunch || result.currentLaunch != currentLaunch)

@@ -113,9 +113,14 @@ int defaultTolerance(const QVector<quint16> &samples)
 
 Result compare(const QVector<quint16> &baseline, const QVector<quint16> &current, int tolerance)
 {
+    return compare(baseline, current, reflections::findEvents(baseline), reflections::findEvents(current), tolerance);
+}
+
+Result compare(const QVector<quint16> &baseline, const QVector<quint16> &current,
+               const QVector<reflections::Event> &baselineEvents, const QVector<reflections::Event> &currentEvents,
+               int tolerance)
+{
     Result result;
-    const QVector<reflections::Event> baselineEvents = reflections::findEvents(baseline);
-    const QVector<reflections::Event> currentEvents = reflections::findEvents(current);
     if (!baselineEvents.isEmpty())
         result.baselineLaunch = baselineEvents.first().sample;
     if (!currentEvents.isEmpty())

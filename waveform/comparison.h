@@ -84,6 +84,12 @@ int defaultTolerance(const QVector<quint16> &samples);
 /// defaultTolerance(baseline).
 Result compare(const QVector<quint16> &baseline, const QVector<quint16> &current, int tolerance = -1);
 
+/// compare() for a caller that already has each trace's events from
+/// reflections::findEvents() (their rho fitted), so they are not found again.
+Result compare(const QVector<quint16> &baseline, const QVector<quint16> &current,
+               const QVector<reflections::Event> &baselineEvents, const QVector<reflections::Event> &currentEvents,
+               int tolerance = -1);
+
 /// "unchanged", "moved", "new" or "gone".
 QString changeName(Change change);
 

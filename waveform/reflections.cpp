@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace reflections {
 
@@ -715,75 +716,83 @@ void placeCopies(QVector<Copy> &copies, const QVector<Event> &events, const QVec
     }
 }
 
-/// Solves `matrix` x = `right` in place (Gaussian elimination, the largest
-/// pivot first); the matrix is left reduced.
-QVector<double> solve(QVector<QVector<double>> matrix, QVector<double> right)
+/// A symmetric matrix of least squares' normal equations, row by row in one
+/// block.
+struct Normal
 {
-    const int m = right.size();
-    for (int c = 0; c < m; ++c) {
-        int pivot = c;
-        for (int r = c + 1; r < m; ++r) {
-            if (std::abs(matrix[r][c]) > std::abs(matrix[pivot][c]))
-                pivot = r;
-        }
-        std::swap(matrix[c], matrix[pivot]);
-        std::swap(right[c], right[pivot]);
-        if (matrix[c][c] == 0.0)
-            continue;
-        for (int r = c + 1; r < m; ++r) {
-            const double f = matrix[r][c] / matrix[c][c];
-            for (int k = c; k < m; ++k)
-                matrix[r][k] -= f * matrix[c][k];
-            right[r] -= f * right[c];
-        }
-    }
-    QVector<double> x(m, 0.0);
-    for (int c = m - 1; c >= 0; --c) {
-        double v = right[c];
-        for (int k = c + 1; k < m; ++k)
-            v -= matrix[c][k] * x[k];
-        x[c] = matrix[c][c] != 0.0 ? v / matrix[c][c] : 0.0;
-    }
-    return x;
-}
+    explicit Normal(int size) : size(size), gram(size_t(size) * size_t(size), 0.0), right(size_t(size), 0.0) {}
+    double &at(int i, int j) { return gram[size_t(i) * size_t(size) + size_t(j)]; }
 
-/// The diagonal of the inverse of `matrix` (Gauss-Jordan, the largest pivot
-/// first); 0 where a pivot vanishes.
-QVector<double> inverseDiagonal(QVector<QVector<double>> matrix)
+    int size;
+    std::vector<double> gram;
+    std::vector<double> right;
+};
+
+/// What the normal equations give: the fitted values, and the diagonal of
+/// the inverse (each value's variance for a noise of one) for the first few.
+struct Solution
 {
-    const int m = matrix.size();
-    QVector<QVector<double>> inverse(m, QVector<double>(m, 0.0));
-    for (int i = 0; i < m; ++i)
-        inverse[i][i] = 1.0;
-    for (int c = 0; c < m; ++c) {
-        int pivot = c;
-        for (int r = c + 1; r < m; ++r) {
-            if (std::abs(matrix[r][c]) > std::abs(matrix[pivot][c]))
-                pivot = r;
-        }
-        std::swap(matrix[c], matrix[pivot]);
-        std::swap(inverse[c], inverse[pivot]);
-        const double p = matrix[c][c];
-        if (p == 0.0)
-            continue;
-        for (int k = 0; k < m; ++k) {
-            matrix[c][k] /= p;
-            inverse[c][k] /= p;
-        }
-        for (int r = 0; r < m; ++r) {
-            const double f = matrix[r][c];
-            if (r == c || f == 0.0)
-                continue;
-            for (int k = 0; k < m; ++k) {
-                matrix[r][k] -= f * matrix[c][k];
-                inverse[r][k] -= f * inverse[c][k];
-            }
+    std::vector<double> values;
+    std::vector<double> variances;
+};
+
+/// Solves the normal equations by their Cholesky factor, a small ridge on
+/// the diagonal first: a copy that no sample of its window sees would leave
+/// them singular. Only the upper triangle of `normal` need be filled.
+Solution solveNormal(Normal normal, int withVariance)
+{
+    const int p = normal.size;
+    double largest = 0.0;
+    for (int i = 0; i < p; ++i)
+        largest = std::max(largest, normal.at(i, i));
+    const double ridge = ridgeShare * std::max(largest, 1e-300);
+    // The factor L, lower, in the lower triangle: A = L Lᵀ.
+    double *g = normal.gram.data();
+    for (int j = 0; j < p; ++j) {
+        double *rowJ = g + size_t(j) * size_t(p);
+        double d = rowJ[j] + ridge;
+        for (int k = 0; k < j; ++k)
+            d -= rowJ[k] * rowJ[k];
+        const double pivot = std::sqrt(std::max(d, ridge));
+        rowJ[j] = pivot;
+        for (int i = j + 1; i < p; ++i) {
+            double *rowI = g + size_t(i) * size_t(p);
+            double v = g[size_t(j) * size_t(p) + size_t(i)];
+            for (int k = 0; k < j; ++k)
+                v -= rowI[k] * rowJ[k];
+            rowI[j] = v / pivot;
         }
     }
-    QVector<double> diagonal(m);
-    for (int i = 0; i < m; ++i)
-        diagonal[i] = inverse[i][i];
-    return diagonal;
+    Solution solution;
+    std::vector<double> z(normal.right);
+    for (int i = 0; i < p; ++i) {
+        const double *rowI = g + size_t(i) * size_t(p);
+        for (int k = 0; k < i; ++k)
+            z[size_t(i)] -= rowI[k] * z[size_t(k)];
+        z[size_t(i)] /= rowI[i];
+    }
+    for (int i = p - 1; i >= 0; --i) {
+        for (int k = i + 1; k < p; ++k)
+            z[size_t(i)] -= g[size_t(k) * size_t(p) + size_t(i)] * z[size_t(k)];
+        z[size_t(i)] /= g[size_t(i) * size_t(p) + size_t(i)];
+    }
+    solution.values = z;
+    // The inverse's diagonal: |L⁻¹ eᵢ|².
+    solution.variances.assign(size_t(std::max(0, withVariance)), 0.0);
+    std::vector<double> column(static_cast<size_t>(p));
+    for (int c = 0; c < std::min(withVariance, p); ++c) {
+        double sum = 0.0;
+        for (int i = c; i < p; ++i) {
+            const double *rowI = g + size_t(i) * size_t(p);
+            double v = i == c ? 1.0 : 0.0;
+            for (int k = c; k < i; ++k)
+                v -= rowI[k] * column[size_t(k)];
+            column[size_t(i)] = v / rowI[i];
+            sum += column[size_t(i)] * column[size_t(i)];
+        }
+        solution.variances[size_t(c)] = sum;
+    }
+    return solution;
 }
 
 /// The heights of all copies, least squares over their windows; copies
@@ -800,34 +809,27 @@ double fitHeights(QVector<Copy> &copies, const QVector<double> &y, double noise,
         while (last + 1 < count && last + 1 - first < largestGroup && copies[last + 1].from < reach)
             reach = std::max(reach, copies[++last].to);
         const int m = last - first + 1;
-        QVector<QVector<double>> gram(m, QVector<double>(m, 0.0));
-        QVector<double> right(m, 0.0);
+        Normal normal(m);
         for (int i = 0; i < m; ++i) {
             const Copy &ci = copies[first + i];
             const double *wi = ci.window.constData() - ci.from;
             const double *yk = y.constData();
             for (int k = ci.from; k < ci.to; ++k)
-                right[i] += yk[k] * wi[k];
+                normal.right[size_t(i)] += yk[k] * wi[k];
             for (int j = i; j < m; ++j) {
                 const Copy &cj = copies[first + j];
                 const double *wj = cj.window.constData() - cj.from;
                 double sum = 0.0;
                 for (int k = std::max(ci.from, cj.from); k < std::min(ci.to, cj.to); ++k)
                     sum += wi[k] * wj[k];
-                gram[i][j] = gram[j][i] = sum;
+                normal.at(i, j) = sum;
             }
         }
-        // A copy that no sample of its window sees would leave the matrix singular.
-        double largest = 0.0;
-        for (int i = 0; i < m; ++i)
-            largest = std::max(largest, gram[i][i]);
-        for (int i = 0; i < m; ++i)
-            gram[i][i] += ridgeShare * std::max(largest, 1e-300);
-        const QVector<double> heights = solve(gram, right);
-        const QVector<double> variances = spreads ? inverseDiagonal(gram) : QVector<double>(m, 0.0);
+        const Solution solution = solveNormal(normal, spreads ? m : 0);
         for (int i = 0; i < m; ++i) {
-            copies[first + i].height = heights[i];
-            copies[first + i].spread = noise * std::sqrt(std::max(0.0, variances[i]));
+            copies[first + i].height = solution.values[size_t(i)];
+            copies[first + i].spread =
+                spreads ? noise * std::sqrt(std::max(0.0, solution.variances[size_t(i)])) : 0.0;
         }
         first = last + 1;
     }
@@ -963,63 +965,55 @@ QVector<double> jointFit(QVector<Copy> &copies, const QVector<double> &trace, co
     const double span = double(n - 1 - end) / levelKnots;
     const int knots = int(std::floor(span)) + 4;
     const int p = m + knots;
-    QVector<QVector<double>> gram(p, QVector<double>(p, 0.0));
-    QVector<double> right(p, 0.0);
-    QVector<double> row(p);
-    QVector<int> used;
-    used.reserve(p);
+    Normal normal(p);
+    std::vector<double> row(static_cast<size_t>(p));
+    std::vector<int> used;
+    used.reserve(size_t(p));
     for (int k = end; k < n; ++k) {
         used.clear();
         for (int i = 0; i < m; ++i) {
             const Copy &c = copies[i];
             if (k >= c.from && c.whole[k - c.from] != 0.0) {
-                row[i] = c.whole[k - c.from];
-                used.append(i);
+                row[size_t(i)] = c.whole[k - c.from];
+                used.push_back(i);
             }
         }
         const double u = (k - end) / levelKnots;
         const int cell = std::min(int(u), knots - 4);
         for (int b = cell; b < cell + 4; ++b) {
-            row[m + b] = bspline(u - b + 3.0);
-            used.append(m + b);
+            row[size_t(m + b)] = bspline(u - b + 3.0);
+            used.push_back(m + b);
         }
         const double value = trace[k] - launchTailPart[k];
-        for (int a = 0; a < used.size(); ++a) {
-            const int i = used[a];
-            right[i] += row[i] * value;
-            for (int b = a; b < used.size(); ++b) {
-                const int j = used[b];
-                gram[i][j] += row[i] * row[j];
+        double *g = normal.gram.data();
+        for (size_t a = 0; a < used.size(); ++a) {
+            const size_t i = size_t(used[a]);
+            normal.right[i] += row[i] * value;
+            for (size_t b = a; b < used.size(); ++b) {
+                const size_t j = size_t(used[b]);
+                g[i * size_t(p) + j] += row[i] * row[j];
             }
         }
     }
-    for (int i = 0; i < p; ++i) {
-        for (int j = 0; j < i; ++j)
-            gram[i][j] = gram[j][i];
-    }
-    double largest = 0.0;
-    for (int i = 0; i < p; ++i)
-        largest = std::max(largest, gram[i][i]);
-    for (int i = 0; i < p; ++i)
-        gram[i][i] += ridgeShare * std::max(largest, 1e-300);
-    const QVector<double> solved = solve(gram, right);
-    const QVector<double> variances = inverseDiagonal(gram);
+    const Solution solution = solveNormal(normal, m);
+    const std::vector<double> &solved = solution.values;
     for (int i = 0; i < m; ++i) {
-        copies[i].height = solved[i];
-        copies[i].spread = noise * std::sqrt(std::max(0.0, variances[i]));
+        copies[i].height = solved[size_t(i)];
+        copies[i].spread = noise * std::sqrt(std::max(0.0, solution.variances[size_t(i)]));
     }
     for (int k = end; k < n; ++k) {
         const double u = (k - end) / levelKnots;
         const int cell = std::min(int(u), knots - 4);
         for (int b = cell; b < cell + 4; ++b)
-            level[k] += solved[m + b] * bspline(u - b + 3.0);
+            level[k] += solved[size_t(m + b)] * bspline(u - b + 3.0);
     }
     return level;
 }
 
 /// Each copy's arrival, between samples, moved to where its window fits the
 /// trace best with every other copy and the level taken out, its height
-/// fitted at each trial; its dispersion follows its delay at `rate`.
+/// fitted at each trial; its dispersion follows its delay at `rate`. Their
+/// `whole` is left as it was, for the caller to work out again.
 void refineArrivals(QVector<Copy> &copies, const QVector<double> &trace, const QVector<double> &launchTailPart,
                     const QVector<double> &level, const LaunchCopy &launch, int launchSample, int end, double rate)
 {
@@ -1063,7 +1057,6 @@ void refineArrivals(QVector<Copy> &copies, const QVector<double> &trace, const Q
         c.delay = std::clamp(best, c.delay - arrivalReach, c.delay + arrivalReach);
         c.a = rate * std::max(0.0, c.delay - launchSample);
         c.window = skinline::dispersed(launch.shape, launch.area, c.a, c.delay, c.from, c.to);
-        c.whole = skinline::dispersed(launch.shape, launch.area, c.a, c.delay, c.from, n);
     }
 }
 
@@ -1087,18 +1080,22 @@ void fitCoefficients(QVector<Event> &events, const QVector<double> &trace, const
     for (Copy &c : copies)
         c.whole = skinline::dispersed(launch.shape, launch.area, c.a, c.delay, c.from, n);
 
+    // The rate fitted again with each copy at its own arrival, then the
+    // arrivals once more at that rate.
     const int launchSample = events.first().sample;
     QVector<double> level = jointFit(copies, trace, launchTailPart, end, noise);
     refineArrivals(copies, trace, launchTailPart, level, launch, launchSample, end, rate);
     for (int k = end; k < n; ++k)
         y[k] = trace[k] - launchTailPart[k] - level[k];
-    const double rate2 = fitRate(events, y, launch, end, noise, copies);
+    const double arrivedRate = fitRate(events, y, launch, end, noise, copies);
     for (Copy &c : copies) {
-        c.a = rate2 * std::max(0.0, c.delay - launchSample);
+        c.a = arrivedRate * std::max(0.0, c.delay - launchSample);
         c.whole = skinline::dispersed(launch.shape, launch.area, c.a, c.delay, c.from, n);
     }
     level = jointFit(copies, trace, launchTailPart, end, noise);
-    refineArrivals(copies, trace, launchTailPart, level, launch, launchSample, end, rate2);
+    refineArrivals(copies, trace, launchTailPart, level, launch, launchSample, end, arrivedRate);
+    for (Copy &c : copies)
+        c.whole = skinline::dispersed(launch.shape, launch.area, c.a, c.delay, c.from, n);
     jointFit(copies, trace, launchTailPart, end, noise);
 
     // Divided by what the discontinuities before each let through, there
