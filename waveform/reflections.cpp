@@ -33,7 +33,8 @@ constexpr double echoShare = 0.5;       // an echo is at most this share of the 
 constexpr int echoSamples = 3;          // and arrives within this many samples of twice its delay
 
 // Fitting each reflection as a copy of the launch pulse through the line.
-constexpr int longestCopy = 200;        // samples of the launch pulse's decay carried on, at most
+constexpr int longestCopy = 64;         // samples of the launch pulse's decay carried on, at most: the
+                                        // instrument's has fallen to nothing in half that
 constexpr double copyEndShare = 1e-4;   // of its height: where its decay is carried on to
 constexpr int windowLead = 3;           // samples before a reflection's onset it is fitted from
 constexpr int windowRises = 3;          // and its rise times past its extreme
