@@ -9,6 +9,7 @@
 #include "reflections.h"
 #include "twoends.h"
 
+#include <QHash>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -367,7 +368,27 @@ QString twoEndsFailure(const QVector<quint16> &trace, const QVector<quint16> &ot
     return QString();
 }
 
+bool sampled = false;
+
+/// Whether an input has its reflections' rho fitted: every one, or when
+/// sampling one in eight, by a hash of its samples (a fuzzer's corpus
+/// repeats the same few values at any one place).
+bool fittedInput(const QVector<quint16> &trace)
+{
+    return !sampled || qHash(trace) % 8 == 0;
+}
+
+reflections::Coefficients coefficientsFor(bool fitted)
+{
+    return fitted ? reflections::Coefficients::Fitted : reflections::Coefficients::Skipped;
+}
+
 } // namespace
+
+void sampleCostlyChecks(bool sample)
+{
+    sampled = sample;
+}
 
 QString checkReflections(const QByteArray &input)
 {
@@ -376,7 +397,11 @@ QString checkReflections(const QByteArray &input)
     const double vpError = fuzzinput::vpError(reader.byte());
     const QVector<quint16> trace = fuzzinput::samples(reader);
 
-    const QVector<Event> events = reflections::findEvents(trace);
+    // Fitting each reflection's rho costs several times what finding the
+    // pulses does; when sampling, it runs for one input in eight, the pulses
+    // alone for the rest, to keep the fuzzer fast.
+    const bool fitted = fittedInput(trace);
+    const QVector<Event> events = reflections::findEvents(trace, coefficientsFor(fitted));
     QString failure = eventsFailure(events, trace, QStringLiteral("trace"));
     if (failure.isEmpty())
         failure = ownFailure(events, reflections::ownReflections(events), QStringLiteral("trace"));
@@ -384,7 +409,7 @@ QString checkReflections(const QByteArray &input)
         failure = distancesFailure(events, vp, vpError);
     // A Z0 from the Vp bytes: none for an even word, 1 to 300 ohms else.
     const quint16 vpWord = quint16((quint8(input.size() > 0 ? input.at(0) : 0) << 8) | quint8(input.size() > 1 ? input.at(1) : 0));
-    if (failure.isEmpty())
+    if (failure.isEmpty() && fitted)
         failure = coefficientsFailure(events, vpWord % 2 ? 1.0 + vpWord % 300 : 0.0, QStringLiteral("trace"));
     // The same trace seen from the other end too, on a length the Vp bytes
     // make up, the fault named at a sample of the error byte's when it is
@@ -418,12 +443,16 @@ QString checkComparison(const QByteArray &input)
         current[at] = reader.word();
     }
 
-    const QVector<Event> baselineEvents = reflections::findEvents(baseline);
-    const QVector<Event> currentEvents = reflections::findEvents(current);
+    // When sampling, both traces' rho fitted for one input in eight, as for
+    // the finder's own target; for the rest the comparison weighs
+    // reflections without rho.
+    const reflections::Coefficients coefficients = coefficientsFor(fittedInput(baseline));
+    const QVector<Event> baselineEvents = reflections::findEvents(baseline, coefficients);
+    const QVector<Event> currentEvents = reflections::findEvents(current, coefficients);
     QString failure = eventsFailure(baselineEvents, baseline, QStringLiteral("baseline"));
     if (failure.isEmpty())
         failure = eventsFailure(currentEvents, current, QStringLiteral("current trace"));
-    if (failure.isEmpty())
+    if (failure.isEmpty() && coefficients == reflections::Coefficients::Fitted)
         failure = coefficientsFailure(currentEvents, 0.0, QStringLiteral("current trace"));
     if (!failure.isEmpty())
         return failure;
