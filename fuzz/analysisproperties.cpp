@@ -154,12 +154,21 @@ QString ownFailure(const QVector<Event> &events, const QVector<Event> &own, cons
     return QString();
 }
 
-/// A distance with its error as the panel's texts give it, in one unit.
+/// The form of a distance with its error in `unit`, from or to another.
+QRegularExpression distanceForm(const QString &unit)
+{
+    const QString one = QStringLiteral("-?\\d+\\.\\d %1 \u00b1 \\d+\\.\\d %1").arg(QRegularExpression::escape(unit));
+    return QRegularExpression(QStringLiteral("^%1( \u2192 %1)?$").arg(one));
+}
+
+/// A distance with its error as the panel's texts give it, in metres ("m")
+/// or feet ("ft"). The forms are compiled once: compiling them for each
+/// distance took half of the fuzzers' time.
 QString distanceTextFailure(const QString &text, const QString &unit)
 {
-    static const QString one = QStringLiteral("-?\\d+\\.\\d %1 \u00b1 \\d+\\.\\d %1");
-    const QRegularExpression form(
-        QStringLiteral("^%1( \u2192 %1)?$").arg(one.arg(QRegularExpression::escape(unit))));
+    static const QRegularExpression metres = distanceForm(QStringLiteral("m"));
+    static const QRegularExpression feet = distanceForm(QStringLiteral("ft"));
+    const QRegularExpression &form = unit == QLatin1String("ft") ? feet : metres;
     if (!form.match(text).hasMatch())
         return QStringLiteral("distance text '%1' is not a finite distance in %2 with its error").arg(text, unit);
     return QString();
@@ -299,7 +308,8 @@ QString rowsFailure(const comparison::Result &result, double vp, double vpError)
         if (!failure.isEmpty())
             return QStringLiteral("row %1: %2").arg(i).arg(failure);
     }
-    if (comparison::differenceText(result).contains(QRegularExpression(QStringLiteral("nan|inf"))))
+    static const QRegularExpression notFinite(QStringLiteral("nan|inf"));
+    if (comparison::differenceText(result).contains(notFinite))
         return QStringLiteral("difference in words: %1").arg(comparison::differenceText(result));
     return QString();
 }
