@@ -162,12 +162,22 @@ QVector<double> quietLine(const QVector<double> &trace, const QVector<bool> &mas
             }
         }
         // Inside a pulse longer than the reach, and past the quiet stretch,
-        // every quiet sample counts.
+        // the quiet samples count however far: all of them out to the bell's
+        // reach past the nearest, as further ones weigh nothing beside it.
         if (!(sum > 0.0)) {
             const double width = baselineWidth + gap;
-            for (const int j : qAsConst(quiet)) {
-                const double d = (j - k) / width;
-                add(j, std::exp(-0.5 * d * d));
+            const auto after = std::lower_bound(quiet.cbegin(), quiet.cend(), k);
+            int nearest = n;
+            if (after != quiet.cend())
+                nearest = *after - k;
+            if (after != quiet.cbegin())
+                nearest = std::min(nearest, k - *(after - 1));
+            const double span = nearest + bellReach * width;
+            const auto first = std::lower_bound(quiet.cbegin(), quiet.cend(), int(std::floor(k - span)));
+            const auto last = std::upper_bound(quiet.cbegin(), quiet.cend(), int(std::ceil(k + span)));
+            for (auto j = first; j != last; ++j) {
+                const double d = (*j - k) / width;
+                add(*j, std::exp(-0.5 * d * d));
             }
         }
         const double meanX = sumX / sum;
