@@ -5,6 +5,7 @@
 #include "benchsupport.h"
 
 #include "faultkind.h"
+#include "originalfinder/originalfinder.h"
 #include "reflections.h"
 #include "traceshape.h"
 
@@ -21,6 +22,7 @@ constexpr double medianGoal = 0.02;
 constexpr double p90Goal = 0.05;
 constexpr double pairsGoal = 0.95;
 constexpr double costGoal = 2.0;
+constexpr double coverageGoal = 0.9; // of the faults found, |rho − Γ| within rho_error
 constexpr double clearSigmas = 6.0; // the kinds goal counts faults this many noise deviations tall
 // A found event is the true reflection whose onset lies within this many samples.
 constexpr int matchSamples = 3;
@@ -155,11 +157,17 @@ int main(int argc, char *argv[])
         }
     }
 
-    // CPU time per trace, with the fit and without.
+    // CPU time per trace, with the fit and without, and of the finder as it
+    // was before the fit, on the same traces in the same run.
     double fitted = 0.0;
     double skipped = 0.0;
+    double original = 0.0;
     for (int round = 0; round < 3; ++round) {
         double start = cpuSeconds();
+        for (const traceshape::Trace &trace : qAsConst(rendered))
+            originalfinder::findEvents(QVector<quint16>(trace.samples.begin(), trace.samples.end()));
+        original += cpuSeconds() - start;
+        start = cpuSeconds();
         for (const traceshape::Trace &trace : qAsConst(rendered))
             find(trace, reflections::Coefficients::Skipped);
         skipped += cpuSeconds() - start;
@@ -170,7 +178,8 @@ int main(int argc, char *argv[])
     }
     const double perTrace = 1000.0 * fitted / (3.0 * std::max(1, traces));
     const double perTraceSkipped = 1000.0 * skipped / (3.0 * std::max(1, traces));
-    const double cost = skipped > 0.0 ? fitted / skipped : 0.0;
+    const double perTraceOriginal = 1000.0 * original / (3.0 * std::max(1, traces));
+    const double cost = original > 0.0 ? fitted / original : 0.0;
 
     const double kinds = double(f.kindsRight) / std::max(1, int(f.errors.size()));
     const double heightKinds = double(f.heightKindsRight) / std::max(1, int(f.errors.size()));
@@ -189,6 +198,7 @@ int main(int argc, char *argv[])
         allClose += pairsAll[gap];
     }
     const double pairs = double(told) / std::max(1, all);
+    const double coverage = double(f.covered) / std::max(1, f.found);
 
     bench::say(QStringLiteral("faultsize: %1 seeded lossy traces (faultScene, seeds %2 to %3), %4 faults, %5 of them "
                               "%6 noise deviations tall or more, %7 of those missed by the finder; %8 pairs "
@@ -219,23 +229,28 @@ int main(int argc, char *argv[])
                    .arg(bench::percentile(pairErrors, 0.9), 0, 'f', 4)
                    .arg(bench::percentile(pairHeightErrors, 0.5), 0, 'f', 4)
                    .arg(bench::percentile(pairHeightErrors, 0.9), 0, 'f', 4));
-    bench::say(QStringLiteral("faultsize: CPU time per trace: finder with the fit %1 ms, without it %2 ms, ratio %3")
-                   .arg(perTrace, 0, 'f', 3).arg(perTraceSkipped, 0, 'f', 3).arg(cost, 0, 'f', 2));
+    bench::say(QStringLiteral("faultsize: CPU time per trace: finder with the fit %1 ms, without it %2 ms; the finder "
+                              "as it was before the fit %3 ms; cost ratio (with the fit against before it) %4")
+                   .arg(perTrace, 0, 'f', 3).arg(perTraceSkipped, 0, 'f', 3).arg(perTraceOriginal, 0, 'f', 3)
+                   .arg(cost, 0, 'f', 2));
     bench::say(QStringLiteral("faultsize: kinds right %1 (goal >= %2 %: %3); |rho error| median %4 (goal <= %5: %6), "
                               "p90 %7 (goal <= %8: %9); pairs told apart %10 (goal >= %11 %: %12); cost ratio %13 "
-                              "(goal <= %14: %15)")
+                              "(goal <= %14: %15); rho_error covers %16 (goal >= %17 %: %18)")
                    .arg(100.0 * kinds, 0, 'f', 1).arg(100.0 * kindsGoal).arg(atLeast(kinds, kindsGoal))
                    .arg(median, 0, 'f', 4).arg(medianGoal).arg(bench::verdict(median, medianGoal))
                    .arg(p90, 0, 'f', 4).arg(p90Goal).arg(bench::verdict(p90, p90Goal))
                    .arg(100.0 * pairs, 0, 'f', 1).arg(100.0 * pairsGoal).arg(atLeast(pairs, pairsGoal))
-                   .arg(cost, 0, 'f', 2).arg(costGoal).arg(bench::verdict(cost, costGoal)));
+                   .arg(cost, 0, 'f', 2).arg(costGoal).arg(bench::verdict(cost, costGoal))
+                   .arg(100.0 * coverage, 0, 'f', 1).arg(100.0 * coverageGoal).arg(atLeast(coverage, coverageGoal)));
     bench::say(QStringLiteral("RESULT faultsize traces=%1 kinds=%2 height_kinds=%3 rho_p50=%4 rho_p90=%5 "
-                              "height_p50=%6 height_p90=%7 pairs=%8 pairs_close=%9 ms_per_trace=%10 cost_ratio=%11")
+                              "height_p50=%6 height_p90=%7 pairs=%8 pairs_close=%9 ms_per_trace=%10 cost_ratio=%11 coverage=%12 "
+                              "ms_original=%13")
                    .arg(traces).arg(kinds, 0, 'f', 4).arg(heightKinds, 0, 'f', 4)
                    .arg(median, 0, 'f', 4).arg(p90, 0, 'f', 4)
                    .arg(bench::percentile(f.heightErrors, 0.5), 0, 'f', 4)
                    .arg(bench::percentile(f.heightErrors, 0.9), 0, 'f', 4)
                    .arg(pairs, 0, 'f', 4).arg(double(toldClose) / std::max(1, allClose), 0, 'f', 4)
-                   .arg(perTrace, 0, 'f', 3).arg(cost, 0, 'f', 3));
+                   .arg(perTrace, 0, 'f', 3).arg(cost, 0, 'f', 3).arg(coverage, 0, 'f', 4)
+                   .arg(perTraceOriginal, 0, 'f', 3));
     return 0;
 }

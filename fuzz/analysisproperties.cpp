@@ -3,11 +3,13 @@
 #include "properties.h"
 
 #include "comparison.h"
+#include "faultkind.h"
 #include "fuzzinput.h"
 #include "measurement.h"
 #include "reflections.h"
 #include "twoends.h"
 
+#include <QHash>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -89,10 +91,51 @@ QString eventsFailure(const QVector<Event> &events, const QVector<quint16> &trac
     return QString();
 }
 
+/// The kind of a rho by the instrument's table, written out on its own.
+faultkind::Kind kindByTable(double rho)
+{
+    using faultkind::Kind;
+    if (rho <= -0.89)
+        return Kind::DeadShort;
+    if (rho <= -0.3)
+        return Kind::Short;
+    if (rho < -0.03)
+        return Kind::ResistiveShort;
+    if (rho <= 0.03)
+        return Kind::Minor;
+    return rho < 0.5 ? Kind::PartialOpen : Kind::Open;
+}
+
+/// Every event's rho finite, within −1.5 to 1.5 and of its kind by the
+/// table, its error finite and not negative, the launch pulse's both 0; a
+/// resistance only for a shunt kind with a Z0, never negative.
+QString coefficientsFailure(const QVector<Event> &events, double z0, const QString &which)
+{
+    for (int i = 0; i < events.size(); ++i) {
+        const Event &e = events.at(i);
+        if (!std::isfinite(e.rho) || !std::isfinite(e.rhoError) || e.rho < -1.5 || e.rho > 1.5 || e.rhoError < 0.0
+            || (i == 0 && (e.rho != 0.0 || e.rhoError != 0.0)))
+            return QStringLiteral("%1: event %2 has rho %3 ± %4").arg(which).arg(i).arg(plain(e.rho), plain(e.rhoError));
+        const faultkind::Kind kind = faultkind::classify(e.rho);
+        if (kind != kindByTable(e.rho))
+            return QStringLiteral("%1: event %2 of rho %3 is a %4").arg(which).arg(i).arg(plain(e.rho), faultkind::name(kind));
+        const std::optional<faultkind::Resistance> r = faultkind::shuntResistance(e.rho, e.rhoError, z0);
+        if (r.has_value() != (faultkind::isShunt(kind) && z0 > 0.0))
+            return QStringLiteral("%1: event %2 of rho %3 with Z0 %4 %5 a resistance")
+                .arg(which).arg(i).arg(plain(e.rho), plain(z0), r ? QStringLiteral("has") : QStringLiteral("has no"));
+        if (r && (!(r->ohms >= 0.0) || !(r->lowest >= 0.0) || r->lowest > r->ohms
+                  || (r->highest && !(*r->highest >= r->ohms))))
+            return QStringLiteral("%1: event %2 of rho %3 ± %4 is %5 ohms from %6")
+                .arg(which).arg(i).arg(plain(e.rho), plain(e.rhoError), plain(r->ohms), plain(r->lowest));
+    }
+    return QString();
+}
+
 bool sameEvent(const Event &a, const Event &b)
 {
     return a.sample == b.sample && a.peakSample == b.peakSample && a.polarity == b.polarity
-           && a.amplitude == b.amplitude && a.size == b.size && a.echoOf == b.echoOf;
+           && a.amplitude == b.amplitude && a.size == b.size && a.echoOf == b.echoOf && a.rho == b.rho
+           && a.rhoError == b.rhoError;
 }
 
 /// The own reflections are the events past the launch pulse that echo none,
@@ -111,12 +154,21 @@ QString ownFailure(const QVector<Event> &events, const QVector<Event> &own, cons
     return QString();
 }
 
-/// A distance with its error as the panel's texts give it, in one unit.
+/// The form of a distance with its error in `unit`, from or to another.
+QRegularExpression distanceForm(const QString &unit)
+{
+    const QString one = QStringLiteral("-?\\d+\\.\\d %1 \u00b1 \\d+\\.\\d %1").arg(QRegularExpression::escape(unit));
+    return QRegularExpression(QStringLiteral("^%1( \u2192 %1)?$").arg(one));
+}
+
+/// A distance with its error as the panel's texts give it, in metres ("m")
+/// or feet ("ft"). The forms are compiled once: compiling them for each
+/// distance took half of the fuzzers' time.
 QString distanceTextFailure(const QString &text, const QString &unit)
 {
-    static const QString one = QStringLiteral("-?\\d+\\.\\d %1 \u00b1 \\d+\\.\\d %1");
-    const QRegularExpression form(
-        QStringLiteral("^%1( \u2192 %1)?$").arg(one.arg(QRegularExpression::escape(unit))));
+    static const QRegularExpression metres = distanceForm(QStringLiteral("m"));
+    static const QRegularExpression feet = distanceForm(QStringLiteral("ft"));
+    const QRegularExpression &form = unit == QLatin1String("ft") ? feet : metres;
     if (!form.match(text).hasMatch())
         return QStringLiteral("distance text '%1' is not a finite distance in %2 with its error").arg(text, unit);
     return QString();
@@ -256,7 +308,8 @@ QString rowsFailure(const comparison::Result &result, double vp, double vpError)
         if (!failure.isEmpty())
             return QStringLiteral("row %1: %2").arg(i).arg(failure);
     }
-    if (comparison::differenceText(result).contains(QRegularExpression(QStringLiteral("nan|inf"))))
+    static const QRegularExpression notFinite(QStringLiteral("nan|inf"));
+    if (comparison::differenceText(result).contains(notFinite))
         return QStringLiteral("difference in words: %1").arg(comparison::differenceText(result));
     return QString();
 }
@@ -325,7 +378,27 @@ QString twoEndsFailure(const QVector<quint16> &trace, const QVector<quint16> &ot
     return QString();
 }
 
+bool sampled = false;
+
+/// Whether an input has its reflections' rho fitted: every one, or when
+/// sampling one in eight, by a hash of its samples (a fuzzer's corpus
+/// repeats the same few values at any one place).
+bool fittedInput(const QVector<quint16> &trace)
+{
+    return !sampled || qHash(trace) % 8 == 0;
+}
+
+reflections::Coefficients coefficientsFor(bool fitted)
+{
+    return fitted ? reflections::Coefficients::Fitted : reflections::Coefficients::Skipped;
+}
+
 } // namespace
+
+void sampleCostlyChecks(bool sample)
+{
+    sampled = sample;
+}
 
 QString checkReflections(const QByteArray &input)
 {
@@ -334,15 +407,25 @@ QString checkReflections(const QByteArray &input)
     const double vpError = fuzzinput::vpError(reader.byte());
     const QVector<quint16> trace = fuzzinput::samples(reader);
 
-    const QVector<Event> events = reflections::findEvents(trace);
+    // Fitting each reflection's rho costs several times what finding the
+    // pulses does; when sampling, it runs for one input in eight, the pulses
+    // alone for the rest, to keep the fuzzer fast.
+    const bool fitted = fittedInput(trace);
+    const QVector<Event> events = reflections::findEvents(trace, coefficientsFor(fitted));
     QString failure = eventsFailure(events, trace, QStringLiteral("trace"));
     if (failure.isEmpty())
         failure = ownFailure(events, reflections::ownReflections(events), QStringLiteral("trace"));
     if (failure.isEmpty())
         failure = distancesFailure(events, vp, vpError);
+    // A Z0 from the Vp bytes: none for an even word, 1 to 300 ohms else.
+    const quint16 vpWord = quint16((quint8(input.size() > 0 ? input.at(0) : 0) << 8) | quint8(input.size() > 1 ? input.at(1) : 0));
+    if (failure.isEmpty() && fitted)
+        failure = coefficientsFailure(events, vpWord % 2 ? 1.0 + vpWord % 300 : 0.0, QStringLiteral("trace"));
     // The same trace seen from the other end too, on a length the Vp bytes
-    // make up, the fault named at a sample of the error byte's when it is odd.
-    if (failure.isEmpty()) {
+    // make up, the fault named at a sample of the error byte's when it is
+    // odd. It finds the trace's reflections twice over, so it runs for one
+    // input in eight (by the trace's first sample), to keep the fuzzer fast.
+    if (failure.isEmpty() && !trace.isEmpty() && trace.first() % 8 == 0) {
         const quint8 errorByte = quint8(input.size() > 2 ? input.at(2) : 0);
         failure = twoEndsFailure(trace, trace, 1.0 + std::abs(vp) * 1000.0,
                                  errorByte % 2 ? std::optional<int>(errorByte * 2) : std::nullopt);
@@ -370,15 +453,22 @@ QString checkComparison(const QByteArray &input)
         current[at] = reader.word();
     }
 
-    const QVector<Event> baselineEvents = reflections::findEvents(baseline);
-    const QVector<Event> currentEvents = reflections::findEvents(current);
+    // When sampling, both traces' rho fitted for one input in eight, as for
+    // the finder's own target; for the rest the comparison weighs
+    // reflections without rho.
+    const reflections::Coefficients coefficients = coefficientsFor(fittedInput(baseline));
+    const QVector<Event> baselineEvents = reflections::findEvents(baseline, coefficients);
+    const QVector<Event> currentEvents = reflections::findEvents(current, coefficients);
     QString failure = eventsFailure(baselineEvents, baseline, QStringLiteral("baseline"));
     if (failure.isEmpty())
         failure = eventsFailure(currentEvents, current, QStringLiteral("current trace"));
+    if (failure.isEmpty() && coefficients == reflections::Coefficients::Fitted)
+        failure = coefficientsFailure(currentEvents, 0.0, QStringLiteral("current trace"));
     if (!failure.isEmpty())
         return failure;
 
-    const comparison::Result result = comparison::compare(baseline, current, tolerance);
+    // The events found above, not found a second time: the finder costs most.
+    const comparison::Result result = comparison::compare(baseline, current, baselineEvents, currentEvents, tolerance);
     const int baselineLaunch = baselineEvents.isEmpty() ? -1 : baselineEvents.first().sample;
     const int currentLaunch = currentEvents.isEmpty() ? -1 : currentEvents.first().sample;
     if (result.baselineLaunch != baselineLaunch || result.currentLaunch != currentLaunch)

@@ -6,7 +6,12 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static const fuzzproperties::Check check = fuzzproperties::checkFor(QStringLiteral(JORVEL_FUZZ_TARGET));
+    static const fuzzproperties::Check check = [] {
+        // The regression test runs every check on every input; a fuzzer
+        // samples the costliest.
+        fuzzproperties::sampleCostlyChecks(true);
+        return fuzzproperties::checkFor(QStringLiteral(JORVEL_FUZZ_TARGET));
+    }();
     if (!check) {
         std::fprintf(stderr, "unknown fuzz target %s\n", JORVEL_FUZZ_TARGET);
         __builtin_trap();

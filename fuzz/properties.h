@@ -36,6 +36,11 @@ QString checkArguments(const QByteArray &input);
 /// from both ends of a cable that trace shows from each.
 QString checkReflections(const QByteArray &input);
 
+/// Whether the reflections' and the comparison's checks fit rho for every
+/// input (as they do unless told) or, to keep a fuzzer fast, for one in
+/// eight, finding only the pulses for the rest.
+void sampleCostlyChecks(bool sample);
+
 /// The comparison of a baseline trace with a current one, and their rows:
 /// a tolerance byte (even: the default; odd: half of it, rounded down), a
 /// stored Vp, a Vp error, a shift (signed), the baseline's 508 samples; the

@@ -18,7 +18,7 @@ if [ "$qt" = 6 ]; then scripts/setup.sh --tests --qt6; else scripts/setup.sh --t
 jobs=${JOBS:-2}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DJORVEL_QT="$qt" -DBUILD_TESTING=ON >/dev/null
 cmake --build "$build" -j"$jobs" --target \
-    bench_cursordrag bench_startup bench_jvdstart bench_retrieval bench_fetch bench_memory bench_reflections bench_locate bench_index
+    bench_cursordrag bench_startup bench_jvdstart bench_retrieval bench_fetch bench_memory bench_reflections bench_faultsize bench_locate bench_index
 
 export QT_QPA_PLATFORM=offscreen
 bin=$build/bench
@@ -27,7 +27,7 @@ say() { printf 'bench: %s\n' "$*"; }
 say "$(uname -srm), $(nproc) cores, Qt $qt, $(date -u '+%Y-%m-%d %H:%M UTC')"
 say "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
 status=0
-for b in bench_cursordrag bench_startup bench_jvdstart bench_retrieval bench_fetch bench_memory bench_reflections bench_locate bench_index; do
+for b in bench_cursordrag bench_startup bench_jvdstart bench_retrieval bench_fetch bench_memory bench_reflections bench_faultsize bench_locate bench_index; do
     echo
     "$bin/$b" || { say "$b failed"; status=1; }
 done

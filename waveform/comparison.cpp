@@ -100,12 +100,12 @@ void pair(const QVector<reflections::Event> &baseline, const QVector<int> &basel
 bool Result::changed() const
 {
     return std::any_of(reflections.begin(), reflections.end(),
-                       [](const Reflection &r) { return r.change != Change::Unchanged; });
+                       [](const Reflection &r) { return r.change != Change::Unchanged || r.rhoChanged; });
 }
 
 int defaultTolerance(const QVector<quint16> &samples)
 {
-    const QVector<reflections::Event> events = reflections::findEvents(samples);
+    const QVector<reflections::Event> events = reflections::findEvents(samples, reflections::Coefficients::Skipped);
     if (events.isEmpty())
         return 0;
     return std::max(1, halfHeightWidth(departure(toDouble(samples)), events.first().peakSample));
@@ -113,9 +113,14 @@ int defaultTolerance(const QVector<quint16> &samples)
 
 Result compare(const QVector<quint16> &baseline, const QVector<quint16> &current, int tolerance)
 {
+    return compare(baseline, current, reflections::findEvents(baseline), reflections::findEvents(current), tolerance);
+}
+
+Result compare(const QVector<quint16> &baseline, const QVector<quint16> &current,
+               const QVector<reflections::Event> &baselineEvents, const QVector<reflections::Event> &currentEvents,
+               int tolerance)
+{
     Result result;
-    const QVector<reflections::Event> baselineEvents = reflections::findEvents(baseline);
-    const QVector<reflections::Event> currentEvents = reflections::findEvents(current);
     if (!baselineEvents.isEmpty())
         result.baselineLaunch = baselineEvents.first().sample;
     if (!currentEvents.isEmpty())
@@ -164,11 +169,17 @@ Result compare(const QVector<quint16> &baseline, const QVector<quint16> &current
         r.polarity = before[i].polarity;
         r.baselineSample = before[i].sample;
         r.baselineSize = before[i].size;
+        r.baselineRho = before[i].rho;
+        r.baselineRhoError = before[i].rhoError;
         int gap = beforeGaps[i];
         if (beforePartner[i] >= 0) {
             const reflections::Event &partner = after[beforePartner[i]];
             r.currentSample = partner.sample;
             r.currentSize = partner.size;
+            r.currentRho = partner.rho;
+            r.currentRhoError = partner.rhoError;
+            // Either reading may be off by its error; beyond both, it changed.
+            r.rhoChanged = std::abs(r.currentRho - r.baselineRho) > r.baselineRhoError + r.currentRhoError;
             gap = afterGaps[beforePartner[i]];
         }
         placed.append({gap, r});
@@ -181,6 +192,8 @@ Result compare(const QVector<quint16> &baseline, const QVector<quint16> &current
         r.polarity = after[j].polarity;
         r.currentSample = after[j].sample;
         r.currentSize = after[j].size;
+        r.currentRho = after[j].rho;
+        r.currentRhoError = after[j].rhoError;
         placed.append({afterGaps[j], r});
     }
     std::stable_sort(placed.begin(), placed.end(), [](const Placed &a, const Placed &b) { return a.gap < b.gap; });
@@ -289,13 +302,16 @@ QString verdictText(const Result &result)
 {
     if (!result.changed())
         return tr("unchanged");
-    int moved = 0, added = 0, gone = 0;
+    int moved = 0, added = 0, gone = 0, rho = 0;
     for (const Reflection &r : result.reflections) {
         moved += r.change == Change::Moved;
         added += r.change == Change::New;
         gone += r.change == Change::Gone;
+        rho += r.rhoChanged;
     }
-    return tr("changed: %1 moved, %2 new, %3 gone").arg(QString::number(moved), QString::number(added), QString::number(gone));
+    const QString text = tr("changed: %1 moved, %2 new, %3 gone")
+                             .arg(QString::number(moved), QString::number(added), QString::number(gone));
+    return rho > 0 ? text + tr(", %1 rho changed").arg(rho) : text;
 }
 
 } // namespace comparison

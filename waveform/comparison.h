@@ -29,6 +29,13 @@ struct Reflection
     int currentSample = -1;     ///< where it starts on the current trace, in its samples; -1 when gone
     double baselineSize = 0.0;  ///< against the baseline's launch pulse; 0 when new
     double currentSize = 0.0;   ///< against the current launch pulse; 0 when gone
+    double baselineRho = 0.0;   ///< reflections::Event::rho on the baseline; 0 when new
+    double baselineRhoError = 0.0;
+    double currentRho = 0.0;    ///< on the current trace; 0 when gone
+    double currentRhoError = 0.0;
+    /// On both traces, its rho changed by more than the errors of the two
+    /// allow: the fault grew or healed where it is.
+    bool rhoChanged = false;
 };
 
 /// The sample of the difference that lies furthest from zero.
@@ -65,7 +72,7 @@ struct Result
     double noise = 0.0;         ///< standard deviation of the difference's noise, in counts
     Deviation largest;          ///< searched from the end of the launch pulse on
 
-    /// Whether any reflection moved, is new or is gone.
+    /// Whether any reflection moved, is new or is gone, or its rho changed.
     bool changed() const;
 };
 
@@ -76,6 +83,12 @@ int defaultTolerance(const QVector<quint16> &samples);
 /// Compares `current` with `baseline`. A negative tolerance takes
 /// defaultTolerance(baseline).
 Result compare(const QVector<quint16> &baseline, const QVector<quint16> &current, int tolerance = -1);
+
+/// compare() for a caller that already has each trace's events from
+/// reflections::findEvents() (their rho fitted), so they are not found again.
+Result compare(const QVector<quint16> &baseline, const QVector<quint16> &current,
+               const QVector<reflections::Event> &baselineEvents, const QVector<reflections::Event> &currentEvents,
+               int tolerance = -1);
 
 /// "unchanged", "moved", "new" or "gone".
 QString changeName(Change change);
@@ -101,7 +114,8 @@ QVector<Row> rows(const Result &result, double vp, double vpError);
 /// counts, 5.6 noise deviations (noise 152.0 counts)".
 QString differenceText(const Result &result);
 
-/// "unchanged", or "changed: 1 moved, 0 new, 1 gone".
+/// "unchanged", or "changed: 1 moved, 0 new, 1 gone", with ", 1 rho
+/// changed" when a rho changed.
 QString verdictText(const Result &result);
 
 } // namespace comparison

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace reflections {
 
@@ -32,7 +33,8 @@ constexpr double echoShare = 0.5;       // an echo is at most this share of the 
 constexpr int echoSamples = 3;          // and arrives within this many samples of twice its delay
 
 // Fitting each reflection as a copy of the launch pulse through the line.
-constexpr int longestCopy = 200;        // samples of the launch pulse's decay carried on, at most
+constexpr int longestCopy = 64;         // samples of the launch pulse's decay carried on, at most: the
+                                        // instrument's has fallen to nothing in half that
 constexpr double copyEndShare = 1e-4;   // of its height: where its decay is carried on to
 constexpr int windowLead = 3;           // samples before a reflection's onset it is fitted from
 constexpr int windowRises = 3;          // and its rise times past its extreme
@@ -40,17 +42,25 @@ constexpr int windowTrail = 8;          // and these samples more
 constexpr int rateEvents = 6;           // the strongest reflections the dispersion is fitted to
 constexpr double coarseRates[] = {0.0, 0.0015, 0.003, 0.005, 0.0075, 0.011, 0.016, 0.024, 0.035, 0.05};
 constexpr int goldenSteps = 6;
+constexpr int largestGroup = 6;         // copies fitted together at most
 constexpr double ridgeShare = 1e-9;     // of the largest diagonal, for a copy out of sight
-constexpr int levelRounds = 3;          // fits of the heights, the resting level found again between
-constexpr int launchGuard = 10;         // samples past the launch pulse's end left out of that level, for its ringing
+constexpr double arrivalStep = 0.5;     // samples: the first trial moves of a copy's arrival, halved thrice
+constexpr double arrivalReach = 1.5;    // and the furthest it moves
+constexpr double levelKnots = 48.0;     // samples between the knots of the resting level's spline
 constexpr double largestRho = 1.5;      // no passive discontinuity reflects more; beyond is the fit's failure
 constexpr double leastThrough = 0.1;    // what a discontinuity lets through, at least, for those beyond
-// Shares of rho in its error: the launch pulse's area and shape as sampled,
-// the line's loss at DC for each unit of dispersion, and the part of the
-// tail beyond the record that the fit carries on.
-constexpr double shapeShare = 0.015;
-constexpr double dcShare = 0.005;
+// Shares of rho in its error: the launch pulse's area and shape as sampled
+// (its edge is barely two samples long, so where a copy's arrival falls
+// between samples its fitted shape strays: near reflections read up to 5 %
+// off on the trace shapes); for each unit of dispersion, the line's loss at DC and how far a real
+// line's shape strays from the model's (measured on the trace shapes, far
+// reflections read low by up to 3 % a unit); the part of the tail beyond the
+// record that the fit carries on; and, for copies whose windows overlap,
+// how they share out what they overlap.
+constexpr double shapeShare = 0.05;
+constexpr double dispersionShare = 0.035;
 constexpr double beyondShare = 0.25;
+constexpr double overlapShare = 0.5;
 
 constexpr int baselineHalfWindow = 40;  // of the running median that first finds the pulses
 constexpr double baselineWidth = 20.0;  // samples, the spread of the line fit's weights
@@ -152,12 +162,22 @@ QVector<double> quietLine(const QVector<double> &trace, const QVector<bool> &mas
             }
         }
         // Inside a pulse longer than the reach, and past the quiet stretch,
-        // every quiet sample counts.
+        // the quiet samples count however far: all of them out to the bell's
+        // reach past the nearest, as further ones weigh nothing beside it.
         if (!(sum > 0.0)) {
             const double width = baselineWidth + gap;
-            for (const int j : qAsConst(quiet)) {
-                const double d = (j - k) / width;
-                add(j, std::exp(-0.5 * d * d));
+            const auto after = std::lower_bound(quiet.cbegin(), quiet.cend(), k);
+            int nearest = n;
+            if (after != quiet.cend())
+                nearest = *after - k;
+            if (after != quiet.cbegin())
+                nearest = std::min(nearest, k - *(after - 1));
+            const double span = nearest + bellReach * width;
+            const auto first = std::lower_bound(quiet.cbegin(), quiet.cend(), int(std::floor(k - span)));
+            const auto last = std::upper_bound(quiet.cbegin(), quiet.cend(), int(std::ceil(k + span)));
+            for (auto j = first; j != last; ++j) {
+                const double d = (*j - k) / width;
+                add(*j, std::exp(-0.5 * d * d));
             }
         }
         const double meanX = sumX / sum;
@@ -685,7 +705,7 @@ QVector<Copy> copyWindows(const QVector<Event> &events, int end, int n)
         const Event &e = events[i];
         Copy copy;
         copy.from = std::max(end, e.sample - windowLead);
-        copy.to = std::min(n, e.peakSample + windowRises * (e.peakSample - e.sample) + windowTrail);
+        copy.to = std::max(copy.from, std::min(n, e.peakSample + windowRises * (e.peakSample - e.sample) + windowTrail));
         copies.append(copy);
     }
     return copies;
@@ -707,77 +727,127 @@ void placeCopies(QVector<Copy> &copies, const QVector<Event> &events, const QVec
     }
 }
 
-/// Solves `matrix` x = `right` in place (Gaussian elimination, the largest
-/// pivot first); the matrix is left reduced.
-QVector<double> solve(QVector<QVector<double>> matrix, QVector<double> right)
+/// A symmetric matrix of least squares' normal equations, row by row in one
+/// block.
+struct Normal
 {
-    const int m = right.size();
-    for (int c = 0; c < m; ++c) {
-        int pivot = c;
-        for (int r = c + 1; r < m; ++r) {
-            if (std::abs(matrix[r][c]) > std::abs(matrix[pivot][c]))
-                pivot = r;
-        }
-        std::swap(matrix[c], matrix[pivot]);
-        std::swap(right[c], right[pivot]);
-        if (matrix[c][c] == 0.0)
-            continue;
-        for (int r = c + 1; r < m; ++r) {
-            const double f = matrix[r][c] / matrix[c][c];
-            for (int k = c; k < m; ++k)
-                matrix[r][k] -= f * matrix[c][k];
-            right[r] -= f * right[c];
+    explicit Normal(int size) : size(size), gram(size_t(size) * size_t(size), 0.0), right(size_t(size), 0.0) {}
+    double &at(int i, int j) { return gram[size_t(i) * size_t(size) + size_t(j)]; }
+
+    int size;
+    std::vector<double> gram;
+    std::vector<double> right;
+};
+
+/// What the normal equations give: the fitted values, and the diagonal of
+/// the inverse (each value's variance for a noise of one) for the first few.
+struct Solution
+{
+    std::vector<double> values;
+    std::vector<double> variances;
+};
+
+/// Solves the normal equations by their Cholesky factor, a small ridge on
+/// the diagonal first: a copy that no sample of its window sees would leave
+/// them singular. Only the upper triangle of `normal` need be filled.
+Solution solveNormal(Normal normal, int withVariance)
+{
+    const int p = normal.size;
+    double largest = 0.0;
+    for (int i = 0; i < p; ++i)
+        largest = std::max(largest, normal.at(i, i));
+    const double ridge = ridgeShare * std::max(largest, 1e-300);
+    // The factor L, lower, in the lower triangle: A = L Lᵀ.
+    double *g = normal.gram.data();
+    for (int j = 0; j < p; ++j) {
+        double *rowJ = g + size_t(j) * size_t(p);
+        double d = rowJ[j] + ridge;
+        for (int k = 0; k < j; ++k)
+            d -= rowJ[k] * rowJ[k];
+        const double pivot = std::sqrt(std::max(d, ridge));
+        rowJ[j] = pivot;
+        for (int i = j + 1; i < p; ++i) {
+            double *rowI = g + size_t(i) * size_t(p);
+            double v = g[size_t(j) * size_t(p) + size_t(i)];
+            for (int k = 0; k < j; ++k)
+                v -= rowI[k] * rowJ[k];
+            rowI[j] = v / pivot;
         }
     }
-    QVector<double> x(m, 0.0);
-    for (int c = m - 1; c >= 0; --c) {
-        double v = right[c];
-        for (int k = c + 1; k < m; ++k)
-            v -= matrix[c][k] * x[k];
-        x[c] = matrix[c][c] != 0.0 ? v / matrix[c][c] : 0.0;
+    Solution solution;
+    std::vector<double> z(normal.right);
+    for (int i = 0; i < p; ++i) {
+        const double *rowI = g + size_t(i) * size_t(p);
+        for (int k = 0; k < i; ++k)
+            z[size_t(i)] -= rowI[k] * z[size_t(k)];
+        z[size_t(i)] /= rowI[i];
     }
-    return x;
+    for (int i = p - 1; i >= 0; --i) {
+        for (int k = i + 1; k < p; ++k)
+            z[size_t(i)] -= g[size_t(k) * size_t(p) + size_t(i)] * z[size_t(k)];
+        z[size_t(i)] /= g[size_t(i) * size_t(p) + size_t(i)];
+    }
+    solution.values = z;
+    // The inverse's diagonal: |L⁻¹ eᵢ|².
+    solution.variances.assign(size_t(std::max(0, withVariance)), 0.0);
+    std::vector<double> column(static_cast<size_t>(p));
+    for (int c = 0; c < std::min(withVariance, p); ++c) {
+        double sum = 0.0;
+        for (int i = c; i < p; ++i) {
+            const double *rowI = g + size_t(i) * size_t(p);
+            double v = i == c ? 1.0 : 0.0;
+            for (int k = c; k < i; ++k)
+                v -= rowI[k] * column[size_t(k)];
+            column[size_t(i)] = v / rowI[i];
+            sum += column[size_t(i)] * column[size_t(i)];
+        }
+        solution.variances[size_t(c)] = sum;
+    }
+    return solution;
 }
 
-/// The heights of all copies at once, least squares over their windows, so
-/// copies that overlap share out what they overlap; with `spreads`, each
-/// height's standard deviation for a noise of `noise` too. Returns the sum
-/// of squares left over the windows.
+/// The heights of all copies, least squares over their windows; copies
+/// whose windows overlap (in a chain, of at most largestGroup: a longer
+/// chain is no cable's) are fitted together, so they share out what they
+/// overlap. With `spreads`, each height's standard deviation for a
+/// noise of `noise` too. Returns the sum of squares left over the windows.
 double fitHeights(QVector<Copy> &copies, const QVector<double> &y, double noise, bool spreads)
 {
-    const int m = copies.size();
-    QVector<QVector<double>> gram(m, QVector<double>(m, 0.0));
-    QVector<double> right(m, 0.0);
-    for (int i = 0; i < m; ++i) {
-        const Copy &ci = copies[i];
-        for (int k = ci.from; k < ci.to; ++k)
-            right[i] += y[k] * ci.window[k - ci.from];
-        for (int j = i; j < m; ++j) {
-            const Copy &cj = copies[j];
-            double sum = 0.0;
-            for (int k = std::max(ci.from, cj.from); k < std::min(ci.to, cj.to); ++k)
-                sum += ci.window[k - ci.from] * cj.window[k - cj.from];
-            gram[i][j] = gram[j][i] = sum;
+    const int count = copies.size();
+    for (int first = 0; first < count;) {
+        int last = first;
+        int reach = copies[first].to;
+        while (last + 1 < count && last + 1 - first < largestGroup && copies[last + 1].from < reach)
+            reach = std::max(reach, copies[++last].to);
+        const int m = last - first + 1;
+        Normal normal(m);
+        for (int i = 0; i < m; ++i) {
+            const Copy &ci = copies[first + i];
+            const double *wi = ci.window.constData() - ci.from;
+            const double *yk = y.constData();
+            for (int k = ci.from; k < ci.to; ++k)
+                normal.right[size_t(i)] += yk[k] * wi[k];
+            for (int j = i; j < m; ++j) {
+                const Copy &cj = copies[first + j];
+                const double *wj = cj.window.constData() - cj.from;
+                double sum = 0.0;
+                for (int k = std::max(ci.from, cj.from); k < std::min(ci.to, cj.to); ++k)
+                    sum += wi[k] * wj[k];
+                normal.at(i, j) = sum;
+            }
         }
-    }
-    // A copy that no sample of its window sees would leave the matrix singular.
-    double largest = 0.0;
-    for (int i = 0; i < m; ++i)
-        largest = std::max(largest, gram[i][i]);
-    for (int i = 0; i < m; ++i)
-        gram[i][i] += ridgeShare * std::max(largest, 1e-300);
-    const QVector<double> heights = solve(gram, right);
-    for (int i = 0; i < m; ++i) {
-        copies[i].height = heights[i];
-        if (spreads) {
-            QVector<double> unit(m, 0.0);
-            unit[i] = 1.0;
-            copies[i].spread = noise * std::sqrt(std::max(0.0, solve(gram, unit)[i]));
+        const Solution solution = solveNormal(normal, spreads ? m : 0);
+        for (int i = 0; i < m; ++i) {
+            copies[first + i].height = solution.values[size_t(i)];
+            copies[first + i].spread =
+                spreads ? noise * std::sqrt(std::max(0.0, solution.variances[size_t(i)])) : 0.0;
         }
+        first = last + 1;
     }
     // Over the windows, each sample once.
-    QVector<bool> seen(y.size(), false);
-    QVector<double> left(y.size(), 0.0);
+    const int n = y.size();
+    QVector<bool> seen(n, false);
+    QVector<double> left(n, 0.0);
     for (const Copy &c : qAsConst(copies)) {
         for (int k = c.from; k < c.to; ++k) {
             seen[k] = true;
@@ -785,7 +855,7 @@ double fitHeights(QVector<Copy> &copies, const QVector<double> &y, double noise,
         }
     }
     double squares = 0.0;
-    for (int k = 0; k < y.size(); ++k) {
+    for (int k = 0; k < n; ++k) {
         if (seen[k])
             squares += (y[k] - left[k]) * (y[k] - left[k]);
     }
@@ -795,7 +865,7 @@ double fitHeights(QVector<Copy> &copies, const QVector<double> &y, double noise,
 /// The dispersion rate (for each sample of delay) that fits the strongest
 /// reflections best: a coarse search, then golden sections around the best.
 double fitRate(const QVector<Event> &events, const QVector<double> &y, const LaunchCopy &launch, int end,
-               double noise)
+               double noise, const QVector<Copy> &arrived = {})
 {
     // The strongest reflections alone: the weaker say little of the shape.
     QVector<int> order;
@@ -809,9 +879,19 @@ double fitRate(const QVector<Event> &events, const QVector<double> &y, const Lau
     for (const int i : qAsConst(order))
         strongest.append(events[i]);
     const QVector<Copy> windows = copyWindows(strongest, end, y.size());
+    const int launchSample = events.first().sample;
     const auto misfit = [&](double rate) {
         QVector<Copy> copies = windows;
-        placeCopies(copies, strongest, y, launch, rate);
+        if (arrived.isEmpty()) {
+            placeCopies(copies, strongest, y, launch, rate);
+        } else {
+            for (int i = 0; i < copies.size(); ++i) {
+                Copy &c = copies[i];
+                c.delay = arrived[order[i] - 1].delay;
+                c.a = rate * std::max(0.0, c.delay - launchSample);
+                c.window = skinline::dispersed(launch.shape, launch.area, c.a, c.delay, c.from, c.to);
+            }
+        }
         return fitHeights(copies, y, noise, false);
     };
     int best = 0;
@@ -850,6 +930,147 @@ double fitRate(const QVector<Event> &events, const QVector<double> &y, const Lau
     return std::min(leftMisfit, rightMisfit) <= bestMisfit ? found : coarseRates[best];
 }
 
+/// Whether another copy's window overlaps that of copy `i`.
+bool overlaps(const QVector<Copy> &copies, int i)
+{
+    for (int j = 0; j < copies.size(); ++j) {
+        if (j != i && copies[j].from < copies[i].to && copies[i].from < copies[j].to)
+            return true;
+    }
+    return false;
+}
+
+/// A uniform cubic B-spline of unit knot spacing, nonzero on 0 < u < 4.
+double bspline(double u)
+{
+    if (u <= 0.0 || u >= 4.0)
+        return 0.0;
+    if (u < 1.0)
+        return u * u * u / 6.0;
+    if (u < 2.0) {
+        const double v = u - 1.0;
+        return (1.0 + 3.0 * v + 3.0 * v * v - 3.0 * v * v * v) / 6.0;
+    }
+    if (u < 3.0) {
+        const double v = 3.0 - u;
+        return (1.0 + 3.0 * v + 3.0 * v * v - 3.0 * v * v * v) / 6.0;
+    }
+    const double v = 4.0 - u;
+    return v * v * v / 6.0;
+}
+
+/// Every copy's height fitted at once with the level the trace rests at, a
+/// smooth spline from `end` to the end of the record, by least squares over
+/// all of those samples, the launch pulse's tail taken out first. A
+/// reflection's long low tail is then the copy's, never the level's, and
+/// copies that overlap share out what they overlap. Each height's standard
+/// deviation for a noise of `noise` too. Returns the level, 0 before `end`.
+QVector<double> jointFit(QVector<Copy> &copies, const QVector<double> &trace, const QVector<double> &launchTailPart,
+                         int end, double noise)
+{
+    const int n = trace.size();
+    const int m = copies.size();
+    QVector<double> level(n, 0.0);
+    if (end >= n || m == 0)
+        return level;
+    const double span = double(n - 1 - end) / levelKnots;
+    const int knots = int(std::floor(span)) + 4;
+    const int p = m + knots;
+    Normal normal(p);
+    std::vector<double> row(static_cast<size_t>(p));
+    std::vector<int> used;
+    used.reserve(size_t(p));
+    for (int k = end; k < n; ++k) {
+        used.clear();
+        for (int i = 0; i < m; ++i) {
+            const Copy &c = copies[i];
+            if (k >= c.from && c.whole[k - c.from] != 0.0) {
+                row[size_t(i)] = c.whole[k - c.from];
+                used.push_back(i);
+            }
+        }
+        const double u = (k - end) / levelKnots;
+        const int cell = std::min(int(u), knots - 4);
+        for (int b = cell; b < cell + 4; ++b) {
+            row[size_t(m + b)] = bspline(u - b + 3.0);
+            used.push_back(m + b);
+        }
+        const double value = trace[k] - launchTailPart[k];
+        double *g = normal.gram.data();
+        for (size_t a = 0; a < used.size(); ++a) {
+            const size_t i = size_t(used[a]);
+            normal.right[i] += row[i] * value;
+            for (size_t b = a; b < used.size(); ++b) {
+                const size_t j = size_t(used[b]);
+                g[i * size_t(p) + j] += row[i] * row[j];
+            }
+        }
+    }
+    const Solution solution = solveNormal(normal, m);
+    const std::vector<double> &solved = solution.values;
+    for (int i = 0; i < m; ++i) {
+        copies[i].height = solved[size_t(i)];
+        copies[i].spread = noise * std::sqrt(std::max(0.0, solution.variances[size_t(i)]));
+    }
+    for (int k = end; k < n; ++k) {
+        const double u = (k - end) / levelKnots;
+        const int cell = std::min(int(u), knots - 4);
+        for (int b = cell; b < cell + 4; ++b)
+            level[k] += solved[size_t(m + b)] * bspline(u - b + 3.0);
+    }
+    return level;
+}
+
+/// Each copy's arrival, between samples, moved to where its window fits the
+/// trace best with every other copy and the level taken out, its height
+/// fitted at each trial; its dispersion follows its delay at `rate`. Their
+/// `whole` is left as it was, for the caller to work out again.
+void refineArrivals(QVector<Copy> &copies, const QVector<double> &trace, const QVector<double> &launchTailPart,
+                    const QVector<double> &level, const LaunchCopy &launch, int launchSample, int end, double rate)
+{
+    const int n = trace.size();
+    QVector<double> all(n, 0.0);
+    for (const Copy &c : qAsConst(copies)) {
+        for (int k = c.from; k < n; ++k)
+            all[k] += c.height * c.whole[k - c.from];
+    }
+    for (Copy &c : copies) {
+        if (c.to <= c.from)
+            continue;
+        QVector<double> own(c.to - c.from);
+        for (int k = c.from; k < c.to; ++k)
+            own[k - c.from] = trace[k] - (k >= end ? launchTailPart[k] : 0.0) - level[k] - all[k]
+                              + c.height * c.whole[k - c.from];
+        const auto misfit = [&](double delay) {
+            const QVector<double> w =
+                skinline::dispersed(launch.shape, launch.area, rate * std::max(0.0, delay - launchSample), delay,
+                                    c.from, c.to);
+            double ww = 0.0, wy = 0.0, yy = 0.0;
+            for (int k = 0; k < w.size(); ++k) {
+                ww += w[k] * w[k];
+                wy += w[k] * own[k];
+                yy += own[k] * own[k];
+            }
+            return ww > 0.0 ? yy - wy * wy / ww : yy;
+        };
+        double best = c.delay;
+        double bestMisfit = misfit(best);
+        for (double step = arrivalStep; step >= arrivalStep / 8.0; step /= 2.0) {
+            const double centre = best;
+            for (const double trial : {centre - step, centre + step}) {
+                const double value = misfit(trial);
+                if (value < bestMisfit) {
+                    best = trial;
+                    bestMisfit = value;
+                }
+            }
+        }
+        c.delay = std::clamp(best, c.delay - arrivalReach, c.delay + arrivalReach);
+        c.a = rate * std::max(0.0, c.delay - launchSample);
+        c.window = skinline::dispersed(launch.shape, launch.area, c.a, c.delay, c.from, c.to);
+    }
+}
+
 /// Fills in every reflection's rho and rhoError as findEvents() describes.
 void fitCoefficients(QVector<Event> &events, const QVector<double> &trace, const QVector<double> &restLevel,
                      const QVector<double> &launchTailPart, const Decay &decay, int end, double noise)
@@ -870,33 +1091,23 @@ void fitCoefficients(QVector<Event> &events, const QVector<double> &trace, const
     for (Copy &c : copies)
         c.whole = skinline::dispersed(launch.shape, launch.area, c.a, c.delay, c.from, n);
 
-    // The level the trace rests at, found again with the fitted copies taken
-    // out: the finder's own took in some of their long tails. Outside its
-    // window each copy's tail is taken out before the heights are fitted.
-    QVector<double> level = restLevel;
-    for (int round = 0; round < levelRounds; ++round) {
-        QVector<double> fitted(n, 0.0);
-        if (round > 0) {
-            for (const Copy &c : qAsConst(copies)) {
-                for (int k = c.from; k < n; ++k)
-                    fitted[k] += c.height * c.whole[k - c.from];
-            }
-            QVector<double> rest(n);
-            QVector<bool> masked(n, false);
-            for (int k = 0; k < n; ++k) {
-                rest[k] = trace[k] - fitted[k] - (k >= end ? launchTailPart[k] : 0.0);
-                masked[k] = k < end + launchGuard || std::abs(fitted[k]) > pulseLevel * noise;
-            }
-            level = quietLine(rest, masked);
-        }
-        for (int k = 0; k < n; ++k)
-            y[k] = trace[k] - level[k] - (k >= end ? launchTailPart[k] : 0.0);
-        for (const Copy &c : qAsConst(copies)) {
-            for (int k = c.to; k < n; ++k)
-                y[k] -= c.height * c.whole[k - c.from];
-        }
-        fitHeights(copies, y, noise, round + 1 == levelRounds);
+    // The rate fitted again with each copy at its own arrival, then the
+    // arrivals once more at that rate.
+    const int launchSample = events.first().sample;
+    QVector<double> level = jointFit(copies, trace, launchTailPart, end, noise);
+    refineArrivals(copies, trace, launchTailPart, level, launch, launchSample, end, rate);
+    for (int k = end; k < n; ++k)
+        y[k] = trace[k] - launchTailPart[k] - level[k];
+    const double arrivedRate = fitRate(events, y, launch, end, noise, copies);
+    for (Copy &c : copies) {
+        c.a = arrivedRate * std::max(0.0, c.delay - launchSample);
+        c.whole = skinline::dispersed(launch.shape, launch.area, c.a, c.delay, c.from, n);
     }
+    level = jointFit(copies, trace, launchTailPart, end, noise);
+    refineArrivals(copies, trace, launchTailPart, level, launch, launchSample, end, arrivedRate);
+    for (Copy &c : copies)
+        c.whole = skinline::dispersed(launch.shape, launch.area, c.a, c.delay, c.from, n);
+    jointFit(copies, trace, launchTailPart, end, noise);
 
     // Divided by what the discontinuities before each let through, there
     // and back; echoes are no discontinuities.
@@ -913,7 +1124,8 @@ void fitCoefficients(QVector<Event> &events, const QVector<double> &trace, const
         // are counts of area.
         const double height = c.height / launch.area;
         const double heightError = 3.0 * c.spread / launch.area
-                                   + std::abs(height) * (shapeShare + dcShare * c.a + beyondShare * beyond);
+                                   + std::abs(height) * (shapeShare + dispersionShare * c.a + beyondShare * beyond
+                                                         + (overlaps(copies, i - 1) ? overlapShare : 0.0));
         const bool echo = e.echoOf >= 0;
         const double share = echo ? 1.0 : through;
         const double rho = height / share;

@@ -66,18 +66,21 @@ QVector<double> estimateBaseline(const QVector<double> &trace, double noise);
 /// own decay carried on, without the front end's ringing) sent through a
 /// skin-effect line (skinline) whose dispersion grows with the reflection's
 /// delay at one rate for the whole cable, fitted to all of its reflections
-/// together. The copies' heights are fitted jointly, so reflections that
-/// overlap share out what they overlap; each copy's height is its area over
-/// the launch pulse's, its tail past the end of the record included. The
-/// level the trace rests at is found again with the fitted copies taken out,
-/// so that a long low tail is not taken for it, and the heights fitted again.
+/// together. Each copy's arrival is then fitted between samples on its own,
+/// the rate fitted again with those arrivals, and the arrivals once more.
+/// The copies' heights are fitted jointly with the level the trace rests at
+/// (a smooth spline over the whole record past the launch pulse), so
+/// reflections that overlap share out what they overlap and a long low tail
+/// is the copy's, never the level's; each copy's height is its area over the
+/// launch pulse's, its tail past the end of the record included.
 /// An area over the launch pulse's is rho times what the discontinuities
 /// before it let through, there and back, 1 − rho² each; that is divided
 /// out. rhoError adds three standard deviations of the noise's part to
-/// shares of rho for the launch pulse's area and shape (1.5 %), the line's
-/// loss at DC (0.5 % for each unit of dispersion), the tail beyond the
-/// record (a quarter of it), and what the errors of the discontinuities
-/// before it make of their transmission.
+/// shares of rho for the launch pulse's area and shape (5 %), the line's
+/// loss at DC and the model's shape (3.5 % for each unit of dispersion),
+/// the tail beyond the record (a quarter of it), reflections that overlap
+/// (50 %), and what the errors of the discontinuities before it make of
+/// their transmission. It is at most 3.
 QVector<Event> findEvents(const QVector<quint16> &samples, Coefficients coefficients = Coefficients::Fitted);
 
 /// The events of findEvents() that are reflections of their own: past the

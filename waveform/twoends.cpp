@@ -20,7 +20,8 @@ double metresAtVpOne(double samples)
 Side readSide(const QVector<quint16> &samples, std::optional<int> at, int side, QVector<Finding> *findings)
 {
     Side result;
-    const QVector<reflections::Event> events = reflections::findEvents(samples);
+    // Where the pulses are is all it needs: no rho.
+    const QVector<reflections::Event> events = reflections::findEvents(samples, reflections::Coefficients::Skipped);
     if (events.isEmpty()) {
         findings->append({Trouble::NoLaunch, side});
         return result;

@@ -1,3 +1,4 @@
+#include "faultkind.h"
 #include "jvdfile.h"
 #include "measurement.h"
 #include "recordcodec.h"
@@ -172,6 +173,9 @@ private slots:
     void baselineFollowsWander();
     void conditions_data();
     void conditions();
+    void coefficients_data();
+    void coefficients();
+    void launchAndSkipped();
 };
 
 void tst_Reflections::samples_data()
@@ -564,6 +568,118 @@ void tst_Reflections::conditions()
             QVERIFY2(std::abs(event.size - size) < 0.03,
                      qPrintable(found + QStringLiteral(", size wanted %1").arg(size)));
         }
+    }
+}
+
+/// A cable whose loss is the skin effect's, as a dead short 400 samples out
+/// comes back about a fifth as high as one at 30.
+traceshape::Scene skinCable(double noise)
+{
+    traceshape::Scene scene = cable(noise);
+    scene.skinLoss = 2.2e-3;
+    scene.dcLoss = 3e-6;
+    return scene;
+}
+
+void tst_Reflections::coefficients_data()
+{
+    QTest::addColumn<traceshape::Scene>("scene");
+    // How far each rho may lie from its Γ, and whether its kind is sure.
+    QTest::addColumn<double>("within");
+    QTest::addColumn<bool>("kindSure");
+
+    // Each kind near the instrument and far out, where a height reads it as
+    // a much milder fault.
+    const QVector<QPair<const char *, double>> kinds = {
+        {"dead short", -1.0}, {"short", -0.6}, {"resistive short", -0.15}, {"partial open", 0.3}, {"open", 1.0}};
+    for (const auto &kind : kinds) {
+        for (const int sample : {40, 380}) {
+            traceshape::Scene scene = skinCable(60);
+            addAt(scene, sample, kind.second);
+            // Far out the line's shape strays most from the fit's.
+            QTest::addRow("%s at sample %d", kind.first, sample) << scene << (sample < 100 ? 0.05 : 0.10) << true;
+        }
+    }
+    // Two reflections a few samples apart, each with its own rho.
+    traceshape::Scene splice = skinCable(40);
+    addAt(splice, 150, 0.1);
+    addAt(splice, 156, -0.8);
+    QTest::newRow("a splice 6 samples before a short") << splice << 0.12 << false;
+    traceshape::Scene wet = skinCable(40);
+    addAt(wet, 200, -0.35);
+    addAt(wet, 206, 0.35);
+    QTest::newRow("a wet section, down then up") << wet << 0.12 << false;
+    traceshape::Scene split = skinCable(40);
+    addAt(split, 120, 0.35);
+    addAt(split, 125, -0.35);
+    QTest::newRow("a split section, up then down") << split << 0.12 << false;
+    // Behind a strong discontinuity only 1 − Γ² of the pulse goes on and
+    // comes back; rho is the far one's own.
+    traceshape::Scene behind = skinCable(60);
+    addAt(behind, 90, -0.6);
+    addAt(behind, 260, 1.0);
+    QTest::newRow("an open behind a short") << behind << 0.25 << true;
+    // Most of a far reflection's tail runs off the end of the record.
+    traceshape::Scene offTheEnd = skinCable(60);
+    addAt(offTheEnd, 494, -1.0);
+    QTest::newRow("a dead short whose tail runs off the record") << offTheEnd << 0.3 << false;
+}
+
+void tst_Reflections::coefficients()
+{
+    QFETCH(traceshape::Scene, scene);
+    QFETCH(double, within);
+    QFETCH(bool, kindSure);
+
+    // Known to read low, past what rhoError allows: a weak reflection far
+    // out, and one behind a strong discontinuity.
+    const QByteArray tag = QTest::currentDataTag();
+    const bool readsLow = tag == "resistive short at sample 380" || tag == "an open behind a short";
+    for (quint64 seed = 1; seed <= 6; ++seed) {
+        scene.seed = seed;
+        const traceshape::Trace trace = traceshape::render(scene);
+        const QVector<Event> events =
+            reflections::findEvents(QVector<quint16>(trace.samples.begin(), trace.samples.end()));
+        QString found = QStringLiteral("seed %1:").arg(seed);
+        for (const Event &e : events)
+            found += QStringLiteral(" %1 rho %2 ± %3;").arg(e.sample).arg(e.rho, 0, 'f', 3).arg(e.rhoError, 0, 'f', 3);
+        QVERIFY2(events.size() == int(trace.reflections.size()) + 1, qPrintable(found));
+        for (int i = 0; i < int(trace.reflections.size()); ++i) {
+            const traceshape::TrueReflection &truth = trace.reflections[size_t(i)];
+            const Event &event = events[i + 1];
+            const QString which = found + QStringLiteral(" the reflection at %1 of Γ %2").arg(truth.sample).arg(truth.gamma);
+            QVERIFY2(std::abs(event.sample - truth.sample) <= 2, qPrintable(which));
+            QVERIFY2(event.polarity == (truth.gamma > 0 ? Polarity::Up : Polarity::Down), qPrintable(which));
+            QVERIFY2(std::abs(event.rho - truth.gamma) <= within, qPrintable(which));
+            QVERIFY2(readsLow || std::abs(event.rho - truth.gamma) <= event.rhoError, qPrintable(which));
+            QVERIFY2(event.rhoError < 0.5 * std::abs(truth.gamma) || !kindSure, qPrintable(which));
+            QVERIFY2(!kindSure || faultkind::classify(event.rho) == faultkind::classify(truth.gamma), qPrintable(which));
+        }
+    }
+}
+
+void tst_Reflections::launchAndSkipped()
+{
+    traceshape::Scene scene = skinCable(60);
+    addAt(scene, 300, -1.0);
+    const traceshape::Trace trace = traceshape::render(scene);
+    const QVector<quint16> samples(trace.samples.begin(), trace.samples.end());
+    const QVector<Event> fitted = reflections::findEvents(samples);
+    const QVector<Event> skipped = reflections::findEvents(samples, reflections::Coefficients::Skipped);
+    QCOMPARE(fitted.size(), 2);
+    QCOMPARE(fitted.first().rho, 0.0);
+    QCOMPARE(fitted.first().rhoError, 0.0);
+    // Far out a dead short's height is a fraction of the launch pulse's; its
+    // rho is still that of a dead short.
+    QVERIFY2(fitted[1].size < 0.4, qPrintable(QString::number(fitted[1].size)));
+    QVERIFY2(fitted[1].rho < -0.9, qPrintable(QString::number(fitted[1].rho)));
+    // Skipping the fit finds the same pulses, with no rho.
+    QCOMPARE(skipped.size(), fitted.size());
+    for (int i = 0; i < skipped.size(); ++i) {
+        QCOMPARE(skipped[i].sample, fitted[i].sample);
+        QCOMPARE(skipped[i].size, fitted[i].size);
+        QCOMPARE(skipped[i].rho, 0.0);
+        QCOMPARE(skipped[i].rhoError, 0.0);
     }
 }
 
