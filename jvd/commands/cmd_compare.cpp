@@ -75,44 +75,20 @@ struct Place
     double rhoError = 0.0;
 };
 
-/// The reflection starting at `sample` among a trace's events; the
-/// comparison lists them by where they start.
-reflections::Event eventAt(const QVector<reflections::Event> &events, int sample)
+Place place(int sample, int launch, double size, double rho, double rhoError, double vp, double vpError)
 {
-    for (const reflections::Event &event : events) {
-        if (event.sample == sample)
-            return event;
-    }
-    return reflections::Event();
-}
-
-Place place(int sample, int launch, double size, const QVector<reflections::Event> &events, double vp,
-            double vpError)
-{
-    const reflections::Event event = eventAt(events, sample);
     return {sample, measurement::distanceWithError(measurement::cursorDistance(launch, sample), vp, vpError), size,
-            event.rho, event.rhoError};
+            rho, rhoError};
 }
-
-/// Both traces' events, for each reflection's rho.
-struct Events
-{
-    QVector<reflections::Event> baseline;
-    QVector<reflections::Event> current;
-};
 
 /// "rho -0.31 ± 0.02 → -0.62 ± 0.03" on both traces, else the one rho.
-QString rhoChange(const comparison::Reflection &r, const Events &events)
+QString rhoChange(const comparison::Reflection &r)
 {
     QStringList sides;
-    if (r.baselineSample >= 0) {
-        const reflections::Event event = eventAt(events.baseline, r.baselineSample);
-        sides << faultwords::rhoText(event.rho, event.rhoError);
-    }
-    if (r.currentSample >= 0) {
-        const reflections::Event event = eventAt(events.current, r.currentSample);
-        sides << faultwords::rhoText(event.rho, event.rhoError);
-    }
+    if (r.baselineSample >= 0)
+        sides << faultwords::rhoText(r.baselineRho, r.baselineRhoError);
+    if (r.currentSample >= 0)
+        sides << faultwords::rhoText(r.currentRho, r.currentRhoError);
     return tr("rho") + QLatin1Char(' ') + sides.join(QStringLiteral(" \u2192 "));
 }
 
@@ -125,7 +101,7 @@ QString counts(double value) { return QString::number(value, 'f', 0); }
 QString oneDecimal(double value) { return QString::number(value, 'f', 1); }
 
 void writeText(const QString &baseline, const QString &current, const comparison::Result &result,
-               const Events &events, double vp, double vpError, QTextStream &out)
+               double vp, double vpError, QTextStream &out)
 {
     const auto line = [&out](const QString &label, const QString &value) {
         out << (label + QLatin1Char(':')).leftJustified(12) << value << '\n';
@@ -140,7 +116,7 @@ void writeText(const QString &baseline, const QString &current, const comparison
         const comparison::Row &row = rows[i];
         out << row.change.leftJustified(10) << ' ' << row.polarity.leftJustified(4) << "  " << tr("sample") << ' '
             << row.samples.leftJustified(10) << "  " << row.metres << ", " << row.feet << "  " << tr("size") << ' '
-            << row.size << "  " << rhoChange(result.reflections[i], events) << '\n';
+            << row.size << "  " << rhoChange(result.reflections[i]) << '\n';
     }
     line(tr("difference"), comparison::differenceText(result));
     line(tr("result"), comparison::verdictText(result));
@@ -159,7 +135,7 @@ void addPlace(QJsonObject *object, const QString &side, const Place &p)
 }
 
 QJsonObject toJson(const QString &baseline, const QString &current, const comparison::Result &result,
-                   const Events &events, double vp, double vpError)
+                   double vp, double vpError)
 {
     QJsonArray reflections;
     for (const comparison::Reflection &r : result.reflections) {
@@ -167,10 +143,12 @@ QJsonObject toJson(const QString &baseline, const QString &current, const compar
                            {QStringLiteral("polarity"), polarityName(r.polarity)}};
         if (r.baselineSample >= 0)
             addPlace(&object, QStringLiteral("baseline_"),
-                     place(r.baselineSample, result.baselineLaunch, r.baselineSize, events.baseline, vp, vpError));
+                     place(r.baselineSample, result.baselineLaunch, r.baselineSize, r.baselineRho, r.baselineRhoError, vp,
+                           vpError));
         if (r.currentSample >= 0)
             addPlace(&object, QStringLiteral("current_"),
-                     place(r.currentSample, result.currentLaunch, r.currentSize, events.current, vp, vpError));
+                     place(r.currentSample, result.currentLaunch, r.currentSize, r.currentRho, r.currentRhoError, vp,
+                           vpError));
         reflections.append(object);
     }
     QJsonValue difference = QJsonValue::Null;
@@ -239,13 +217,11 @@ int cmdCompare(const QStringList &arguments, QTextStream &out, QTextStream &err)
         }
         return ExitFileError;
     }
-    const Events events{reflections::findEvents(baseline.record.samples),
-                        reflections::findEvents(current.record.samples)};
     if (call.isSet(jsonOption))
         out << QString::fromUtf8(
-            QJsonDocument(toJson(baselineName, currentName, result, events, vp, vpError)).toJson());
+            QJsonDocument(toJson(baselineName, currentName, result, vp, vpError)).toJson());
     else
-        writeText(baselineName, currentName, result, events, vp, vpError, out);
+        writeText(baselineName, currentName, result, vp, vpError, out);
     out.flush();
     return result.changed() ? ExitChanged : ExitSuccess;
 }
