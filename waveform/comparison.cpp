@@ -178,8 +178,10 @@ Result compare(const QVector<quint16> &baseline, const QVector<quint16> &current
             r.currentSize = partner.size;
             r.currentRho = partner.rho;
             r.currentRhoError = partner.rhoError;
-            // Either reading may be off by its error; beyond both, it changed.
-            r.rhoChanged = std::abs(r.currentRho - r.baselineRho) > r.baselineRhoError + r.currentRhoError;
+            // Either reading may be off by its error; beyond both, the fault
+            // where it was grew or healed. One that moved counts as moved.
+            r.rhoChanged = r.change == Change::Unchanged
+                           && std::abs(r.currentRho - r.baselineRho) > r.baselineRhoError + r.currentRhoError;
             gap = afterGaps[beforePartner[i]];
         }
         placed.append({gap, r});

@@ -33,8 +33,8 @@ struct Reflection
     double baselineRhoError = 0.0;
     double currentRho = 0.0;    ///< on the current trace; 0 when gone
     double currentRhoError = 0.0;
-    /// On both traces, its rho changed by more than the errors of the two
-    /// allow: the fault grew or healed where it is.
+    /// Unchanged in place, but its rho changed by more than the errors of
+    /// the two allow: the fault grew or healed where it is.
     bool rhoChanged = false;
 };
 
