@@ -91,10 +91,12 @@ QString eventsFailure(const QVector<Event> &events, const QVector<quint16> &trac
     return QString();
 }
 
-/// The kind of a rho by the instrument's table, written out on its own.
-faultkind::Kind kindByTable(double rho)
+/// The kind of a rho by the instrument's table, written out on its own, for
+/// rho as printed, to two decimals.
+faultkind::Kind kindByTable(double fitted)
 {
     using faultkind::Kind;
+    const double rho = QString::number(fitted, 'f', 2).toDouble();
     if (rho <= -0.89)
         return Kind::DeadShort;
     if (rho <= -0.3)

@@ -260,7 +260,8 @@ QVector<Row> rows(const Result &result, double vp, double vpError)
     QVector<Row> list;
     for (const Reflection &r : result.reflections) {
         Row row;
-        row.change = changeName(r.change);
+        // A fault that grew or healed in place says so on its own line.
+        row.change = r.rhoChanged ? QStringLiteral("rho changed") : changeName(r.change);
         row.polarity = r.polarity == reflections::Polarity::Up ? QStringLiteral("up") : QStringLiteral("down");
         const bool onBaseline = r.baselineSample >= 0;
         const bool onCurrent = r.currentSample >= 0;

@@ -98,7 +98,7 @@ QString changeName(Change change);
 /// with their worst-case error.
 struct Row
 {
-    QString change;     ///< changeName()
+    QString change;     ///< changeName(), or "rho changed" for one unchanged in place whose rho changed
     QString polarity;   ///< "up" or "down"
     QString samples;    ///< "112 → 120" when on both traces, else the one sample
     QString metres;     ///< "418.1 m ± 4.0 m → 450.2 m ± 4.0 m" when moved, else where it is (or was)

@@ -5,8 +5,9 @@
 
 namespace faultkind {
 
-Kind classify(double rho)
+Kind classify(double rhoAsFitted)
 {
+    const double rho = QString::number(rhoAsFitted, 'f', 2).toDouble();
     if (rho <= -0.89)
         return Kind::DeadShort;
     if (rho <= -0.3)

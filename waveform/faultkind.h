@@ -20,8 +20,9 @@ enum class Kind {
     Open             ///< rho ≥ 0.5
 };
 
-/// The kind a reflection of coefficient `rho` shows. A bound belongs to the
-/// graver kind beside it; ±0.03 still count as minor.
+/// The kind a reflection of coefficient `rho` shows, judged on rho to two
+/// decimals as it is printed, so the kind always fits the figure beside it.
+/// A bound belongs to the graver kind beside it; ±0.03 still count as minor.
 Kind classify(double rho);
 
 /// The kind as the tool writes it: "dead short", "short", "resistive short",

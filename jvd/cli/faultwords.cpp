@@ -41,7 +41,12 @@ QString resistanceText(const faultkind::Resistance &resistance)
 
 QString rhoText(double rho, double rhoError)
 {
-    return QStringLiteral("%1 \u00b1 %2").arg(QString::number(rho, 'f', 2), QString::number(rhoError, 'f', 2));
+    // The error rounded up, as every error is; no "-0.00" for a rho of nothing.
+    QString value = QString::number(rho, 'f', 2);
+    if (value == QLatin1String("-0.00"))
+        value = QStringLiteral("0.00");
+    const double error = std::ceil(rhoError * 100.0 - 1e-9) / 100.0;
+    return QStringLiteral("%1 \u00b1 %2").arg(value, QString::number(error, 'f', 2));
 }
 
 double rhoFigure(double value)

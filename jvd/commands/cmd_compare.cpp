@@ -50,9 +50,10 @@ cli::CommandHelp compareHelp()
              {{jsonOption}, QString(),
               QT_TRANSLATE_NOOP("jvd", "one JSON object with the keys baseline and current (file,\n"
                                        "launch; current also gain), vp, vp_error, tolerance,\n"
-                                       "reflections (change, polarity, and for each side it is on\n"
-                                       "baseline_ or current_ sample, distance_m, distance_error_m,\n"
-                                       "distance_ft, distance_error_ft, size, rho and rho_error),\n"
+                                       "reflections (change, rho_changed, polarity, and for each\n"
+                                       "side it is on baseline_ or current_ sample, distance_m,\n"
+                                       "distance_error_m, distance_ft, distance_error_ft, size, rho\n"
+                                       "and rho_error),\n"
                                        "difference (sample, counts, deviations, noise; null past a\n"
                                        "short overlap) and changed")}},
             tr("\n"
@@ -60,7 +61,8 @@ cli::CommandHelp compareHelp()
                "  0  nothing changed\n"
                "  1  a file could not be read, is not a waveform file, or has no launch pulse\n"
                "  2  a wrong option or value\n"
-               "  3  something changed: a reflection moved, is new or is gone\n")};
+               "  3  something changed: a reflection moved, is new or is gone, or its rho\n"
+               "     changed where it stands\n")};
 }
 
 namespace {
@@ -140,6 +142,7 @@ QJsonObject toJson(const QString &baseline, const QString &current, const compar
     QJsonArray reflections;
     for (const comparison::Reflection &r : result.reflections) {
         QJsonObject object{{QStringLiteral("change"), comparison::changeName(r.change)},
+                           {QStringLiteral("rho_changed"), r.rhoChanged},
                            {QStringLiteral("polarity"), polarityName(r.polarity)}};
         if (r.baselineSample >= 0)
             addPlace(&object, QStringLiteral("baseline_"),

@@ -216,7 +216,10 @@ int runFetch(const QStringList &arguments, QTextStream &out, QTextStream &err, c
             earlier.append(tr("%1: %2").arg(fetchplan::slotName(slot), file));
     }
     if (!earlier.isEmpty()) {
-        cli::report(tr("still from an earlier fetch, these files in %1 were not replaced:").arg(nativeFolder), err);
+        cli::report(earlier.size() == 1
+                        ? tr("still from an earlier fetch, this file in %1 was not replaced:").arg(nativeFolder)
+                        : tr("still from an earlier fetch, these files in %1 were not replaced:").arg(nativeFolder),
+                    err);
         for (const QString &line : qAsConst(earlier))
             err << "  " << line << '\n';
     }
@@ -224,7 +227,9 @@ int runFetch(const QStringList &arguments, QTextStream &out, QTextStream &err, c
         const QStringList again = QStringList{QStringLiteral("fetch"), QStringLiteral("--port"), call.value(portOption)}
                                   + fetchplan::rangeWords(notWritten)
                                   + QStringList{QStringLiteral("-o"), folder, QStringLiteral("--force")};
-        err << tr("To fetch the registers this run did not write, run:\n  %1\n").arg(fetchplan::commandLine(again));
+        err << (notWritten.size() == 1 ? tr("To fetch the register this run did not write, run:\n  %1\n")
+                                       : tr("To fetch the registers this run did not write, run:\n  %1\n"))
+                   .arg(fetchplan::commandLine(again));
     } else {
         err << tr("To go on, run the same command again; it skips the files already in %1:\n  %2\n")
                    .arg(nativeFolder, fetchplan::commandLine(arguments));

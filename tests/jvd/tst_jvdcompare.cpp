@@ -426,7 +426,7 @@ void tst_JvdCompare::help()
         jvdtest::runProgram(QStringLiteral(JVD_BINARY), {QStringLiteral("compare"), QStringLiteral("--help")});
     QCOMPARE(one.code, 0);
     QVERIFY2(one.out.startsWith(QStringLiteral("usage: jvd compare BASELINE CURRENT ")), qPrintable(one.out));
-    for (const char *line : {"\n  0  nothing changed\n", "\n  3  something changed: a reflection moved, is new or is gone\n",
+    for (const char *line : {"\n  0  nothing changed\n", "\n  3  something changed: a reflection moved, is new or is gone, or its rho\n",
                              "--tolerance N", "--vp-error E", "--json"})
         QVERIFY2(one.out.contains(QLatin1String(line)), line);
 }

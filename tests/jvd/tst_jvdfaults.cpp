@@ -281,7 +281,7 @@ void tst_JvdFaults::compareShowsRho()
     QVERIFY2(text.code == json.code && json.code != 1 && json.code != 2, qPrintable(text.err));
     const QJsonArray reflections =
         QJsonDocument::fromJson(json.out.toUtf8()).object().value(QStringLiteral("reflections")).toArray();
-    const QStringList rows = text.out.split(QLatin1Char('\n')).filter(QRegularExpression(QStringLiteral("^(unchanged|moved|new|gone|\\w+) +(up|down) +sample ")));
+    const QStringList rows = text.out.split(QLatin1Char('\n')).filter(QRegularExpression(QStringLiteral("^(unchanged|moved|new|gone|rho changed) +(up|down) +sample ")));
     QCOMPARE(rows.size(), reflections.size());
     QVERIFY(reflections.size() >= 2);
     const QJsonArray beforeEvents =

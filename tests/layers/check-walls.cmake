@@ -156,7 +156,8 @@ check(jvd/commands/cmd_locate.cpp guicommands.h NO)
 check(jvd/dispatch/dispatch.cpp commands.h YES)
 check(jvd/dispatch/dispatch.cpp guicommands.h NO)
 check(jvd/dispatch/dispatch.cpp jv_comm.h NO)
-# The page jvd index writes is on QtCore alone and sees no layer; jvd sees it.
+# The archive (the page jvd index writes, the registers' file names) is on
+# QtCore alone and sees only the command framing; jvd sees it.
 check(archive/indexpage.cpp QColor NO)
 check(archive/indexpage.cpp jvdfile.h NO)
 check(archive/indexpage.cpp cli.h NO)

@@ -5,14 +5,14 @@
 
 namespace {
 
-/// A lossy cable with one shunt fault at sample 200, its noise drawn from `seed`.
-QVector<quint16> faultAt200(double gamma, quint64 seed)
+/// A lossy cable with one shunt fault at `sample`, its noise drawn from `seed`.
+QVector<quint16> faultAt(int sample, double gamma, quint64 seed)
 {
     traceshape::Scene scene;
     scene.noise = 60;
     scene.skinLoss = 2.2e-3;
     scene.seed = seed;
-    scene.discontinuities.push_back({(200 - traceshape::kLaunchSample) * 6.0 * scene.vp, gamma});
+    scene.discontinuities.push_back({(sample - traceshape::kLaunchSample) * 6.0 * scene.vp, gamma});
     const traceshape::Trace trace = traceshape::render(scene);
     return QVector<quint16>(trace.samples.begin(), trace.samples.end());
 }
@@ -26,6 +26,7 @@ class tst_Comparison : public QObject
 private slots:
     void rhoChange_data();
     void rhoChange();
+    void movedCountsOnce();
 };
 
 void tst_Comparison::rhoChange_data()
@@ -49,7 +50,8 @@ void tst_Comparison::rhoChange()
     QFETCH(bool, changed);
 
     for (quint64 seed = 1; seed <= 4; ++seed) {
-        const comparison::Result result = comparison::compare(faultAt200(before, seed), faultAt200(after, seed + 100));
+        const comparison::Result result =
+            comparison::compare(faultAt(200, before, seed), faultAt(200, after, seed + 100));
         QVERIFY(result.aligned);
         QCOMPARE(result.reflections.size(), 1);
         const comparison::Reflection &r = result.reflections.first();
@@ -66,6 +68,20 @@ void tst_Comparison::rhoChange()
                                  : QStringLiteral("unchanged")),
                  qPrintable(found));
     }
+}
+
+// A fault that moved and grew is one change, a move: its rho is not
+// weighed against a reflection of another place.
+void tst_Comparison::movedCountsOnce()
+{
+    const comparison::Result result = comparison::compare(faultAt(150, -0.5, 1), faultAt(200, -0.75, 2));
+    QVERIFY(result.aligned);
+    QCOMPARE(result.reflections.size(), 1);
+    const comparison::Reflection &r = result.reflections.first();
+    QCOMPARE(int(r.change), int(comparison::Change::Moved));
+    QVERIFY(!r.rhoChanged);
+    QCOMPARE(comparison::verdictText(result), QStringLiteral("changed: 1 moved, 0 new, 0 gone"));
+    QCOMPARE(comparison::rows(result, 0.66, 0.0).first().change, QStringLiteral("moved"));
 }
 
 QTEST_GUILESS_MAIN(tst_Comparison)
