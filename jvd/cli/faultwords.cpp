@@ -23,8 +23,12 @@ QString ohmsText(double ohms)
 {
     if (!(ohms > 0.0))
         return QStringLiteral("0");
-    const int decimals = std::clamp(2 - int(std::floor(std::log10(ohms))), 0, 2);
-    const QString text = QString::number(ohms, 'f', decimals);
+    const int magnitude = int(std::floor(std::log10(ohms)));
+    const int decimals = std::clamp(2 - magnitude, 0, 2);
+    // Past 999 the figures beyond the third are noughts: 16234 is "16200".
+    const double figures = magnitude > 2 ? std::round(ohms / std::pow(10.0, magnitude - 2)) * std::pow(10.0, magnitude - 2)
+                                         : ohms;
+    const QString text = QString::number(figures, 'f', decimals);
     return text.toDouble() == 0.0 ? QStringLiteral("0") : text;
 }
 

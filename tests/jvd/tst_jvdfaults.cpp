@@ -1,6 +1,7 @@
 #include "commands.h"
 #include "commandtable.h"
 #include "faultkind.h"
+#include "faultwords.h"
 #include "guicommands.h"
 #include "jvdtesthelpers.h"
 #include "recordfixtures.h"
@@ -95,6 +96,8 @@ class tst_JvdFaults : public QObject
     Q_OBJECT
 
 private slots:
+    void ohmsFigures_data();
+    void ohmsFigures();
     void initTestCase();
     void init();
     void knownFaults_data();
@@ -429,6 +432,27 @@ void tst_JvdFaults::z0FromCable()
     QCOMPARE(eventsOf(overridden).at(1).toObject().value(QStringLiteral("resistance_ohm")),
              eventsOf(fifty).at(1).toObject().value(QStringLiteral("resistance_ohm")));
     QVERIFY(eventsOf(fifty).at(1).toObject().value(QStringLiteral("resistance_ohm")).isDouble());
+}
+
+// Ohms to three significant figures at any size, never with an exponent.
+void tst_JvdFaults::ohmsFigures_data()
+{
+    QTest::addColumn<double>("ohms");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("none") << 0.0 << "0";
+    QTest::newRow("below one") << 0.6123 << "0.61";
+    QTest::newRow("tens") << 12.345 << "12.3";
+    QTest::newRow("hundreds") << 299.6 << "300";
+    QTest::newRow("thousands") << 1234.0 << "1230";
+    QTest::newRow("tens of thousands") << 16234.0 << "16200";
+    QTest::newRow("a million") << 1.0e6 << "1000000";
+}
+
+void tst_JvdFaults::ohmsFigures()
+{
+    QFETCH(double, ohms);
+    QFETCH(QString, text);
+    QCOMPARE(faultwords::ohmsText(ohms), text);
 }
 
 QTEST_GUILESS_MAIN(tst_JvdFaults)
