@@ -62,8 +62,10 @@ QVector<double> estimateBaseline(const QVector<double> &trace, double noise);
 ///
 /// Each reflection's rho comes from its area, which the line keeps, not from
 /// its height, which the line's loss takes: every reflection is fitted as a
-/// copy of the trace's own launch pulse (its samples to its extreme, then its
-/// own decay carried on, without the front end's ringing) sent through a
+/// copy of the trace's own launch pulse, modelled between its samples (a
+/// raised-cosine edge fitted to them, then its own decay carried on, without
+/// the front end's ringing; of the edges its samples cannot tell apart, the
+/// one whose copies fit the strongest reflections best) sent through a
 /// skin-effect line (skinline) whose dispersion grows with the reflection's
 /// delay at one rate for the whole cable, fitted to all of its reflections
 /// together. Each copy's arrival is then fitted between samples on its own,

@@ -597,32 +597,32 @@ void tst_Reflections::coefficients_data()
             traceshape::Scene scene = skinCable(60);
             addAt(scene, sample, kind.second);
             // Far out the line's shape strays most from the fit's.
-            QTest::addRow("%s at sample %d", kind.first, sample) << scene << (sample < 100 ? 0.05 : 0.10) << true;
+            QTest::addRow("%s at sample %d", kind.first, sample) << scene << (sample < 100 ? 0.02 : 0.12) << true;
         }
     }
     // Two reflections a few samples apart, each with its own rho.
     traceshape::Scene splice = skinCable(40);
     addAt(splice, 150, 0.1);
     addAt(splice, 156, -0.8);
-    QTest::newRow("a splice 6 samples before a short") << splice << 0.12 << false;
+    QTest::newRow("a splice 6 samples before a short") << splice << 0.07 << false;
     traceshape::Scene wet = skinCable(40);
     addAt(wet, 200, -0.35);
     addAt(wet, 206, 0.35);
-    QTest::newRow("a wet section, down then up") << wet << 0.12 << false;
+    QTest::newRow("a wet section, down then up") << wet << 0.07 << false;
     traceshape::Scene split = skinCable(40);
     addAt(split, 120, 0.35);
     addAt(split, 125, -0.35);
-    QTest::newRow("a split section, up then down") << split << 0.12 << false;
+    QTest::newRow("a split section, up then down") << split << 0.07 << false;
     // Behind a strong discontinuity only 1 − Γ² of the pulse goes on and
     // comes back; rho is the far one's own.
     traceshape::Scene behind = skinCable(60);
     addAt(behind, 90, -0.6);
     addAt(behind, 260, 1.0);
-    QTest::newRow("an open behind a short") << behind << 0.25 << true;
+    QTest::newRow("an open behind a short") << behind << 0.08 << true;
     // Most of a far reflection's tail runs off the end of the record.
     traceshape::Scene offTheEnd = skinCable(60);
     addAt(offTheEnd, 494, -1.0);
-    QTest::newRow("a dead short whose tail runs off the record") << offTheEnd << 0.3 << false;
+    QTest::newRow("a dead short whose tail runs off the record") << offTheEnd << 0.25 << false;
 }
 
 void tst_Reflections::coefficients()
@@ -632,9 +632,8 @@ void tst_Reflections::coefficients()
     QFETCH(bool, kindSure);
 
     // Known to read low, past what rhoError allows: a weak reflection far
-    // out, and one behind a strong discontinuity.
-    const QByteArray tag = QTest::currentDataTag();
-    const bool readsLow = tag == "resistive short at sample 380" || tag == "an open behind a short";
+    // out.
+    const bool readsLow = QByteArray(QTest::currentDataTag()) == "resistive short at sample 380";
     for (quint64 seed = 1; seed <= 6; ++seed) {
         scene.seed = seed;
         const traceshape::Trace trace = traceshape::render(scene);
