@@ -54,15 +54,14 @@ constexpr double arrivalReach = 1.5;    // and the furthest it moves
 constexpr double levelKnots = 48.0;     // samples between the knots of the resting level's spline
 constexpr double largestRho = 1.5;      // no passive discontinuity reflects more; beyond is the fit's failure
 constexpr double leastThrough = 0.1;    // what a discontinuity lets through, at least, for those beyond
-// Shares of rho in its error: the launch pulse's area and shape as sampled
-// (its edge is barely two samples long, so where a copy's arrival falls
-// between samples its fitted shape strays: near reflections read up to 5 %
-// off on the trace shapes); for each unit of dispersion, the line's loss at DC and how far a real
+// Shares of rho in its error: the launch pulse's area and its model's edge
+// (near reflections read within 1 % on the trace shapes); for each unit of
+// dispersion, the line's loss at DC and how far a real
 // line's shape strays from the model's (measured on the trace shapes, far
 // reflections read low by up to 3 % a unit); the part of the tail beyond the
 // record that the fit carries on; and, for copies whose windows overlap,
 // how they share out what they overlap.
-constexpr double shapeShare = 0.05;
+constexpr double shapeShare = 0.02;
 constexpr double dispersionShare = 0.035;
 constexpr double beyondShare = 0.25;
 constexpr double overlapShare = 0.5;

@@ -78,8 +78,8 @@ QVector<double> estimateBaseline(const QVector<double> &trace, double noise);
 /// An area over the launch pulse's is rho times what the discontinuities
 /// before it let through, there and back, 1 − rho² each; that is divided
 /// out. rhoError adds three standard deviations of the noise's part to
-/// shares of rho for the launch pulse's area and shape (5 %), the line's
-/// loss at DC and the model's shape (3.5 % for each unit of dispersion),
+/// shares of rho for the launch pulse's area and its model's edge (2 %), the
+/// line's loss at DC and the model's shape (3.5 % for each unit of dispersion),
 /// the tail beyond the record (a quarter of it), reflections that overlap
 /// (50 %), and what the errors of the discontinuities before it make of
 /// their transmission. It is at most 3.
