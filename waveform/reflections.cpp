@@ -52,6 +52,10 @@ constexpr double ridgeShare = 1e-9;     // of the largest diagonal, for a copy o
 constexpr double arrivalStep = 0.5;     // samples: the first trial moves of a copy's arrival, halved thrice
 constexpr double arrivalReach = 1.5;    // and the furthest it moves
 constexpr double levelKnots = 48.0;     // samples between the knots of the resting level's spline
+constexpr double splitLevel = 10.0;     // noise deviations a hidden second reflection stands out by
+constexpr double splitShare = 0.1;      // of the copy it hides behind, at least
+constexpr double splitSamples = 2.0;    // from that copy's arrival, at least
+constexpr double splitStep = 0.25;      // samples between the arrivals tried
 constexpr double largestRho = 1.5;      // no passive discontinuity reflects more; beyond is the fit's failure
 constexpr double leastThrough = 0.1;    // what a discontinuity lets through, at least, for those beyond
 // Shares of rho in its error: the launch pulse's area and its model's edge
@@ -1234,8 +1238,65 @@ void refineArrivals(QVector<Copy> &copies, const QVector<double> &trace, const Q
 }
 
 /// Fills in every reflection's rho and rhoError as findEvents() describes.
+/// A second reflection each copy's window holds beyond what the noise and
+/// the copy's share of it explain: where a copy of the launch pulse fits
+/// what the fitted copies leave, at least splitLevel of its own noise and
+/// splitShare of the copy it hides behind, and apart from that copy's
+/// arrival by splitSamples.
+QVector<Event> hiddenPulses(const QVector<Copy> &copies, const QVector<double> &trace,
+                            const QVector<double> &launchTailPart, const QVector<double> &level,
+                            const LaunchCopy &launch, int launchSample, int end, double rate, double noise,
+                            double launchAmplitude)
+{
+    const int n = trace.size();
+    QVector<double> left(n, 0.0);
+    for (int k = end; k < n; ++k)
+        left[k] = trace[k] - launchTailPart[k] - level[k];
+    for (const Copy &c : copies) {
+        for (int k = c.from; k < n; ++k)
+            left[k] -= c.height * c.whole[k - c.from];
+    }
+    QVector<Event> found;
+    for (const Copy &c : copies) {
+        double bestScore = 0.0, bestDelay = 0.0, bestHeight = 0.0, bestTop = 0.0;
+        for (double d = c.from - windowLead; d < c.to - windowLead; d += splitStep) {
+            if (std::abs(d - c.delay) < splitSamples)
+                continue;
+            const double a = rate * std::max(0.0, d - launchSample);
+            const QVector<double> w = skinline::dispersed(launch.pulse, a, d, c.from, c.to);
+            double ww = 0.0, wy = 0.0, top = 0.0;
+            for (int k = 0; k < w.size(); ++k) {
+                ww += w[k] * w[k];
+                wy += w[k] * left[c.from + k];
+                top = std::max(top, std::abs(w[k]));
+            }
+            if (!(ww > 0.0))
+                continue;
+            const double score = wy / std::sqrt(ww) / noise;
+            if (std::abs(score) > std::abs(bestScore)) {
+                bestScore = score;
+                bestDelay = d;
+                bestHeight = wy / ww;
+                bestTop = top;
+            }
+        }
+        if (std::abs(bestScore) < splitLevel || std::abs(bestHeight) < splitShare * std::abs(c.height))
+            continue;
+        const double a = rate * std::max(0.0, bestDelay - launchSample);
+        Event e;
+        e.sample = std::max(end, int(std::ceil(bestDelay + launch.pulse.start)));
+        e.peakSample = std::clamp(int(std::lround(bestDelay + copyPeak(launch, a))), e.sample, n - 1);
+        e.polarity = bestHeight > 0.0 ? Polarity::Up : Polarity::Down;
+        e.amplitude = std::abs(bestHeight) * bestTop;
+        e.size = e.amplitude / launchAmplitude;
+        found.append(e);
+    }
+    return found;
+}
+
 void fitCoefficients(QVector<Event> &events, const QVector<double> &trace, const QVector<double> &restLevel,
-                     const QVector<double> &launchTailPart, const Decay &decay, int end, double noise)
+                     const QVector<double> &launchTailPart, const Decay &decay, int end, double noise,
+                     QVector<Event> *hidden = nullptr)
 {
     const int n = trace.size();
     if (events.size() < 2)
@@ -1281,7 +1342,10 @@ void fitCoefficients(QVector<Event> &events, const QVector<double> &trace, const
     refineArrivals(copies, trace, launchTailPart, level, launch, launchSample, end, arrivedRate);
     for (Copy &c : copies)
         c.whole = skinline::dispersed(launch.pulse, c.a, c.delay, c.from, n);
-    jointFit(copies, trace, launchTailPart, end, noise);
+    level = jointFit(copies, trace, launchTailPart, end, noise);
+    if (hidden)
+        *hidden = hiddenPulses(copies, trace, launchTailPart, level, launch, launchSample, end, arrivedRate, noise,
+                               events.first().amplitude);
 
     // Divided by what the discontinuities before each let through, there
     // and back; echoes are no discontinuities.
@@ -1431,8 +1495,30 @@ QVector<Event> findEvents(const QVector<quint16> &samples, Coefficients coeffici
             result.append(event);
     }
     markEchoes(result);
-    if (coefficients == Coefficients::Fitted)
-        fitCoefficients(result, trace, baseline, tail, decay, end, noise);
+    if (coefficients == Coefficients::Fitted) {
+        // Two reflections too close for the finder show as one copy that
+        // leaves the other in what it does not fit.
+        QVector<Event> hidden;
+        fitCoefficients(result, trace, baseline, tail, decay, end, noise, &hidden);
+        // One that would start before its neighbour's extreme, or peak after
+        // the next one starts, is no pulse of its own.
+        bool added = false;
+        for (const Event &h : qAsConst(hidden)) {
+            const auto at = std::upper_bound(result.begin() + 1, result.end(), h.sample,
+                                             [](int sample, const Event &e) { return sample < e.sample; });
+            if ((at - 1)->peakSample < h.sample && (at == result.end() || h.peakSample < at->sample)) {
+                const int index = int(at - result.begin());
+                for (Event &e : result) {
+                    if (e.echoOf >= index)
+                        ++e.echoOf;
+                }
+                result.insert(index, h);
+                added = true;
+            }
+        }
+        if (added)
+            fitCoefficients(result, trace, baseline, tail, decay, end, noise);
+    }
     return result;
 }
 

@@ -33,7 +33,8 @@ struct Event
 /// Whether findEvents() works out each reflection's rho.
 enum class Coefficients {
     Fitted,     ///< fitted, as described at findEvents()
-    Skipped     ///< left at 0, for a caller that needs only where the pulses are
+    Skipped     ///< left at 0, for a caller that needs only where the pulses are; a
+                ///< reflection hidden on another's tail (see findEvents) stays unseen
 };
 
 /// Standard deviation of the noise: the spread (median absolute deviation) of
@@ -75,6 +76,11 @@ QVector<double> estimateBaseline(const QVector<double> &trace, double noise);
 /// reflections that overlap share out what they overlap and a long low tail
 /// is the copy's, never the level's; each copy's height is its area over the
 /// launch pulse's, its tail past the end of the record included.
+/// Where what the copies leave in one's window fits a further copy standing
+/// ten noise deviations out of it, a tenth of that copy's height or more and
+/// two samples or more from its arrival, and starting past its extreme, that
+/// is a reflection of its own, which the finder took for the other's tail:
+/// it is added, as the copy shows it, and every copy fitted again.
 /// An area over the launch pulse's is rho times what the discontinuities
 /// before it let through, there and back, 1 − rho² each; that is divided
 /// out. rhoError adds three standard deviations of the noise's part to

@@ -175,6 +175,8 @@ private slots:
     void conditions();
     void coefficients_data();
     void coefficients();
+    void hiddenPair_data();
+    void hiddenPair();
     void launchAndSkipped();
 };
 
@@ -679,6 +681,47 @@ void tst_Reflections::launchAndSkipped()
         QCOMPARE(skipped[i].size, fitted[i].size);
         QCOMPARE(skipped[i].rho, 0.0);
         QCOMPARE(skipped[i].rhoError, 0.0);
+    }
+}
+
+void tst_Reflections::hiddenPair_data()
+{
+    QTest::addColumn<int>("first");
+    QTest::addColumn<double>("firstGamma");
+    QTest::addColumn<int>("second");
+    QTest::addColumn<double>("secondGamma");
+    // A weaker reflection of the other polarity on the tail of a strong one,
+    // which the finder alone takes for that one's tail.
+    QTest::newRow("a short 6 samples behind an open") << 250 << 0.6 << 256 << -0.3;
+    QTest::newRow("an open 6 samples behind a short") << 250 << -0.6 << 256 << 0.3;
+}
+
+void tst_Reflections::hiddenPair()
+{
+    QFETCH(int, first);
+    QFETCH(double, firstGamma);
+    QFETCH(int, second);
+    QFETCH(double, secondGamma);
+    for (quint64 seed = 1; seed <= 6; ++seed) {
+        traceshape::Scene scene = skinCable(40);
+        scene.seed = seed;
+        addAt(scene, first, firstGamma);
+        addAt(scene, second, secondGamma);
+        const traceshape::Trace trace = traceshape::render(scene);
+        const QVector<quint16> samples(trace.samples.begin(), trace.samples.end());
+        const QVector<Event> fitted = reflections::findEvents(samples);
+        const QVector<Event> skipped = reflections::findEvents(samples, reflections::Coefficients::Skipped);
+        QString found = QStringLiteral("seed %1:").arg(seed);
+        for (const Event &e : fitted)
+            found += QStringLiteral(" %1 rho %2;").arg(e.sample).arg(e.rho, 0, 'f', 3);
+        QVERIFY2(skipped.size() == 2, qPrintable(found));
+        QVERIFY2(fitted.size() == 3, qPrintable(found));
+        QVERIFY2(std::abs(fitted[1].sample - first) <= 2, qPrintable(found));
+        QVERIFY2(std::abs(fitted[2].sample - second) <= 2, qPrintable(found));
+        QVERIFY2(fitted[2].sample > fitted[1].peakSample, qPrintable(found));
+        QVERIFY2(fitted[2].polarity == (secondGamma > 0 ? Polarity::Up : Polarity::Down), qPrintable(found));
+        QVERIFY2(std::abs(fitted[1].rho - firstGamma) <= 0.08, qPrintable(found));
+        QVERIFY2(std::abs(fitted[2].rho - secondGamma) <= 0.12, qPrintable(found));
     }
 }
 
