@@ -36,6 +36,11 @@ constexpr int echoSamples = 3;          // and arrives within this many samples 
 constexpr int longestCopy = 64;         // samples of the launch pulse's decay carried on, at most: the
                                         // instrument's has fallen to nothing in half that
 constexpr double copyEndShare = 1e-4;   // of its height: where its decay is carried on to
+constexpr int modelSteps = 8;           // a sample, of the launch pulse's model
+constexpr int edgeSteps = 24;           // the longest edge the model is fitted with
+constexpr int onsetSteps = 32;          // half steps: onsets tried over two samples
+constexpr int onsetRefinements = 24;    // golden sections between the onset grid's points
+constexpr int edgeCandidates = 5;       // edges the launch pulse cannot tell apart, tried on the reflections
 constexpr int windowLead = 3;           // samples before a reflection's onset it is fitted from
 constexpr int windowRises = 3;          // and its rise times past its extreme
 constexpr int windowTrail = 8;          // and these samples more
@@ -47,17 +52,20 @@ constexpr double ridgeShare = 1e-9;     // of the largest diagonal, for a copy o
 constexpr double arrivalStep = 0.5;     // samples: the first trial moves of a copy's arrival, halved thrice
 constexpr double arrivalReach = 1.5;    // and the furthest it moves
 constexpr double levelKnots = 48.0;     // samples between the knots of the resting level's spline
+constexpr double splitLevel = 10.0;     // noise deviations a hidden second reflection stands out by
+constexpr double splitShare = 0.1;      // of the copy it hides behind, at least
+constexpr double splitSamples = 2.0;    // from that copy's arrival, at least
+constexpr double splitStep = 0.25;      // samples between the arrivals tried
 constexpr double largestRho = 1.5;      // no passive discontinuity reflects more; beyond is the fit's failure
 constexpr double leastThrough = 0.1;    // what a discontinuity lets through, at least, for those beyond
-// Shares of rho in its error: the launch pulse's area and shape as sampled
-// (its edge is barely two samples long, so where a copy's arrival falls
-// between samples its fitted shape strays: near reflections read up to 5 %
-// off on the trace shapes); for each unit of dispersion, the line's loss at DC and how far a real
+// Shares of rho in its error: the launch pulse's area and its model's edge
+// (near reflections read within 1 % on the trace shapes); for each unit of
+// dispersion, the line's loss at DC and how far a real
 // line's shape strays from the model's (measured on the trace shapes, far
 // reflections read low by up to 3 % a unit); the part of the tail beyond the
 // record that the fit carries on; and, for copies whose windows overlap,
 // how they share out what they overlap.
-constexpr double shapeShare = 0.05;
+constexpr double shapeShare = 0.02;
 constexpr double dispersionShare = 0.035;
 constexpr double beyondShare = 0.25;
 constexpr double overlapShare = 0.5;
@@ -645,40 +653,191 @@ void markEchoes(QVector<Event> &events)
     }
 }
 
-/// The launch pulse as every reflection is a copy of it: its samples from its
-/// start to its extreme, then its own decay carried on, without the ringing
-/// of the front end, which stays at the instrument; and its area.
+/// The launch pulse as every reflection is a copy of it, between samples as
+/// well as on them: its edge a raised cosine, then its own decay carried on,
+/// without the ringing of the front end, which stays at the instrument. Its
+/// edge is barely more than a sample long, so straight lines between its
+/// samples would put its extreme and its shape off; the model's edge and
+/// onset are fitted to the samples instead (see modelCopies()). Time 0 is the
+/// launch pulse's first sample; `length` samples from there hold all of it.
 struct LaunchCopy
 {
-    QVector<double> shape;
+    skinline::Polyline pulse;
     double area = 0.0;
+    int length = 0;
 };
 
-LaunchCopy launchCopy(const QVector<double> &residual, const Event &launch, int end, const Decay &decay)
+/// A unit pulse whose raised-cosine edge rises from `onset` for `rise`
+/// samples and then decays by e every `decayLength` samples, at `t`.
+double modelPulse(double t, double onset, double rise, double decayLength)
 {
-    LaunchCopy copy;
-    copy.shape = residual.mid(launch.sample, launch.peakSample - launch.sample + 1);
-    const double height = residual[launch.peakSample];
-    if (decay.decays()) {
-        for (int k = launch.peakSample + 1; k - launch.sample < longestCopy && decay.at(k) > copyEndShare * height;
-             ++k)
-            copy.shape.append(decay.at(k));
-    } else {
-        copy.shape += residual.mid(launch.peakSample + 1, std::max(0, end - launch.peakSample - 1));
+    const double u = t - onset;
+    if (u <= 0.0)
+        return 0.0;
+    if (u < rise)
+        return 0.5 * (1.0 - std::cos(pi * u / rise));
+    return std::exp(-(u - rise) / decayLength);
+}
+
+/// The model with the edge `rise` long from `onset` on, its height fitted
+/// to the launch pulse's samples `first` to `last`; none when no height fits.
+LaunchCopy modelCopy(const QVector<double> &x, const Event &launch, int first, int last, double onset, int riseSteps,
+                     double decayLength)
+{
+    const double rise = double(riseSteps) / modelSteps;
+    double gg = 0.0, gx = 0.0;
+    for (int k = first; k <= last; ++k) {
+        const double g = modelPulse(k, onset, rise, decayLength);
+        gg += g * g;
+        gx += g * x[k];
     }
-    for (const double v : qAsConst(copy.shape))
-        copy.area += v;
-    // Only an odd trace gives a pulse whose area is below its height.
-    copy.area = std::max(copy.area, height);
+    LaunchCopy copy;
+    const double height = gg > 0.0 ? gx / gg : 0.0;
+    if (!(height > 0.0))
+        return copy;
+    QVector<int> at;
+    QVector<double> value;
+    for (int i = 0; i <= riseSteps; ++i) {
+        at.append(i);
+        value.append(height * 0.5 * (1.0 - std::cos(pi * i / riseSteps)));
+    }
+    const int decaySteps = modelSteps / 2;
+    for (int i = riseSteps + decaySteps;; i += decaySteps) {
+        const double v = height * std::exp(-double(i - riseSteps) / modelSteps / decayLength);
+        const bool over = v <= copyEndShare * height || onset - launch.sample + double(i) / modelSteps >= longestCopy;
+        at.append(i);
+        value.append(over ? 0.0 : v);
+        if (over)
+            break;
+    }
+    copy.pulse = skinline::polyline(onset - launch.sample, modelSteps, at, value);
+    copy.area = copy.pulse.area;
+    copy.length = int(std::ceil(onset - launch.sample + double(at.last()) / modelSteps)) + 1;
     return copy;
+}
+
+/// The model's edge and onset fitted to the launch pulse's samples from two
+/// before its first to the last of its upper part, its height fitted at each
+/// trial. The samples fix the edge only where they fall on it, so every edge
+/// length whose best onset fits within the noise of the best fit is as good
+/// as the launch pulse can tell: a few of them, evenly spread over that
+/// range, are returned for the reflections to choose from.
+QVector<LaunchCopy> modelCopies(const QVector<double> &x, const Event &launch, int end, const Decay &decay,
+                                double noise)
+{
+    const double decayLength = -1.0 / decay.slope;
+    const int first = std::max(0, launch.sample - 2);
+    int last = launch.peakSample;
+    while (last + 1 < end && x[last + 1] >= tailFitShare * x[launch.peakSample])
+        ++last;
+    QVector<double> bestOnset(edgeSteps + 1, 0.0);
+    QVector<double> bestMisfit(edgeSteps + 1, -1.0);
+    double least = -1.0;
+    const auto misfitAt = [&](double onset, double rise) {
+        double gg = 0.0, gx = 0.0, xx = 0.0;
+        for (int k = first; k <= last; ++k) {
+            const double g = modelPulse(k, onset, rise, decayLength);
+            gg += g * g;
+            gx += g * x[k];
+            xx += x[k] * x[k];
+        }
+        return gg > 0.0 ? xx - gx * gx / gg : -1.0;
+    };
+    const double onsetStep = 1.0 / (2 * modelSteps);
+    const double golden = (std::sqrt(5.0) - 1.0) / 2.0;
+    for (int r = 1; r <= edgeSteps; ++r) {
+        const double rise = double(r) / modelSteps;
+        for (int o = 0; o <= onsetSteps; ++o) {
+            const double onset = launch.sample - 1.5 + o * onsetStep;
+            const double misfit = misfitAt(onset, rise);
+            if (misfit >= 0.0 && (bestMisfit[r] < 0.0 || misfit < bestMisfit[r])) {
+                bestMisfit[r] = misfit;
+                bestOnset[r] = onset;
+            }
+        }
+        if (bestMisfit[r] < 0.0)
+            continue;
+        // The grid's step moves the edge's samples by far more than the
+        // noise: the onset is found between its points.
+        double low = bestOnset[r] - onsetStep;
+        double high = bestOnset[r] + onsetStep;
+        for (int step = 0; step < onsetRefinements; ++step) {
+            const double left = high - golden * (high - low);
+            const double right = low + golden * (high - low);
+            const double leftMisfit = misfitAt(left, rise);
+            const double rightMisfit = misfitAt(right, rise);
+            if (leftMisfit >= 0.0 && (rightMisfit < 0.0 || leftMisfit < rightMisfit))
+                high = right;
+            else
+                low = left;
+        }
+        const double refined = 0.5 * (low + high);
+        const double refinedMisfit = misfitAt(refined, rise);
+        if (refinedMisfit >= 0.0 && refinedMisfit < bestMisfit[r]) {
+            bestMisfit[r] = refinedMisfit;
+            bestOnset[r] = refined;
+        }
+        if (bestMisfit[r] >= 0.0 && (least < 0.0 || bestMisfit[r] < least))
+            least = bestMisfit[r];
+    }
+    QVector<int> fitting;
+    for (int r = 1; r <= edgeSteps; ++r) {
+        if (bestMisfit[r] >= 0.0 && bestMisfit[r] <= least + noise * noise)
+            fitting.append(r);
+    }
+    QVector<LaunchCopy> copies;
+    const int count = std::min(int(fitting.size()), edgeCandidates);
+    for (int i = 0; i < count; ++i) {
+        const int r = fitting[count == 1 ? 0 : i * (fitting.size() - 1) / (count - 1)];
+        const LaunchCopy copy = modelCopy(x, launch, first, last, bestOnset[r], r, decayLength);
+        if (copy.area > 0.0)
+            copies.append(copy);
+    }
+    return copies;
+}
+
+/// The launch pulse's samples from its start to its extreme, straight
+/// between them, then the rest to its end: for a pulse that does not decay,
+/// which no edge model fits.
+LaunchCopy sampledCopy(const QVector<double> &x, const Event &launch, int end)
+{
+    const QVector<double> shape = x.mid(launch.sample, std::max(1, end - launch.sample));
+    QVector<int> at{0};
+    QVector<double> value{0.0};
+    for (int j = 0; j < shape.size(); ++j) {
+        at.append(j + 1);
+        value.append(shape[j]);
+    }
+    at.append(shape.size() + 1);
+    value.append(0.0);
+    LaunchCopy copy;
+    copy.pulse = skinline::polyline(-1.0, 1, at, value);
+    // Only an odd trace gives a pulse whose area is below its height.
+    copy.pulse.area = std::max(copy.pulse.area, x[launch.peakSample]);
+    copy.area = copy.pulse.area;
+    copy.length = shape.size() + 1;
+    return copy;
+}
+
+/// The launch pulse's copies to choose from: its model's, or its samples'
+/// when it does not decay.
+QVector<LaunchCopy> launchCopies(const QVector<double> &residual, const Event &launch, int end, const Decay &decay,
+                                 double noise)
+{
+    QVector<LaunchCopy> copies;
+    if (decay.decays())
+        copies = modelCopies(residual, launch, end, decay, noise);
+    if (copies.isEmpty())
+        copies.append(sampledCopy(residual, launch, end));
+    return copies;
 }
 
 /// Where the copy of the launch pulse that arrives at 0 through a line of
 /// dispersion `a` has its extreme, between samples.
 double copyPeak(const LaunchCopy &launch, double a)
 {
-    const int span = launch.shape.size() + int(a * a / 2.0) + 4;
-    const QVector<double> copy = skinline::dispersed(launch.shape, launch.area, a, 0.0, 0, span);
+    const int span = launch.length + int(a * a / 2.0) + 4;
+    const QVector<double> copy = skinline::dispersed(launch.pulse, a, 0.0, 0, span);
     const int at = int(std::max_element(copy.begin(), copy.end()) - copy.begin());
     return at + vertexOffset(copy, at, 1.0);
 }
@@ -723,7 +882,7 @@ void placeCopies(QVector<Copy> &copies, const QVector<Event> &events, const QVec
         copy.a = rate * (e.sample - launchSample);
         const double sign = e.polarity == Polarity::Up ? 1.0 : -1.0;
         copy.delay = e.peakSample + vertexOffset(y, e.peakSample, sign) - copyPeak(launch, copy.a);
-        copy.window = skinline::dispersed(launch.shape, launch.area, copy.a, copy.delay, copy.from, copy.to);
+        copy.window = skinline::dispersed(launch.pulse, copy.a, copy.delay, copy.from, copy.to);
     }
 }
 
@@ -864,7 +1023,13 @@ double fitHeights(QVector<Copy> &copies, const QVector<double> &y, double noise,
 
 /// The dispersion rate (for each sample of delay) that fits the strongest
 /// reflections best: a coarse search, then golden sections around the best.
-double fitRate(const QVector<Event> &events, const QVector<double> &y, const LaunchCopy &launch, int end,
+struct Rate
+{
+    double rate = 0.0;
+    double misfit = 0.0; ///< the sum of squares the copies leave over their windows
+};
+
+Rate fitRate(const QVector<Event> &events, const QVector<double> &y, const LaunchCopy &launch, int end,
                double noise, const QVector<Copy> &arrived = {})
 {
     // The strongest reflections alone: the weaker say little of the shape.
@@ -889,7 +1054,7 @@ double fitRate(const QVector<Event> &events, const QVector<double> &y, const Lau
                 Copy &c = copies[i];
                 c.delay = arrived[order[i] - 1].delay;
                 c.a = rate * std::max(0.0, c.delay - launchSample);
-                c.window = skinline::dispersed(launch.shape, launch.area, c.a, c.delay, c.from, c.to);
+                c.window = skinline::dispersed(launch.pulse, c.a, c.delay, c.from, c.to);
             }
         }
         return fitHeights(copies, y, noise, false);
@@ -926,8 +1091,9 @@ double fitRate(const QVector<Event> &events, const QVector<double> &y, const Lau
             rightMisfit = misfit(right);
         }
     }
-    const double found = leftMisfit < rightMisfit ? left : right;
-    return std::min(leftMisfit, rightMisfit) <= bestMisfit ? found : coarseRates[best];
+    if (std::min(leftMisfit, rightMisfit) > bestMisfit)
+        return {coarseRates[best], bestMisfit};
+    return leftMisfit < rightMisfit ? Rate{left, leftMisfit} : Rate{right, rightMisfit};
 }
 
 /// Whether another copy's window overlaps that of copy `i`.
@@ -1043,7 +1209,7 @@ void refineArrivals(QVector<Copy> &copies, const QVector<double> &trace, const Q
                               + c.height * c.whole[k - c.from];
         const auto misfit = [&](double delay) {
             const QVector<double> w =
-                skinline::dispersed(launch.shape, launch.area, rate * std::max(0.0, delay - launchSample), delay,
+                skinline::dispersed(launch.pulse, rate * std::max(0.0, delay - launchSample), delay,
                                     c.from, c.to);
             double ww = 0.0, wy = 0.0, yy = 0.0;
             for (int k = 0; k < w.size(); ++k) {
@@ -1067,13 +1233,70 @@ void refineArrivals(QVector<Copy> &copies, const QVector<double> &trace, const Q
         }
         c.delay = std::clamp(best, c.delay - arrivalReach, c.delay + arrivalReach);
         c.a = rate * std::max(0.0, c.delay - launchSample);
-        c.window = skinline::dispersed(launch.shape, launch.area, c.a, c.delay, c.from, c.to);
+        c.window = skinline::dispersed(launch.pulse, c.a, c.delay, c.from, c.to);
     }
 }
 
 /// Fills in every reflection's rho and rhoError as findEvents() describes.
+/// A second reflection each copy's window holds beyond what the noise and
+/// the copy's share of it explain: where a copy of the launch pulse fits
+/// what the fitted copies leave, at least splitLevel of its own noise and
+/// splitShare of the copy it hides behind, and apart from that copy's
+/// arrival by splitSamples.
+QVector<Event> hiddenPulses(const QVector<Copy> &copies, const QVector<double> &trace,
+                            const QVector<double> &launchTailPart, const QVector<double> &level,
+                            const LaunchCopy &launch, int launchSample, int end, double rate, double noise,
+                            double launchAmplitude)
+{
+    const int n = trace.size();
+    QVector<double> left(n, 0.0);
+    for (int k = end; k < n; ++k)
+        left[k] = trace[k] - launchTailPart[k] - level[k];
+    for (const Copy &c : copies) {
+        for (int k = c.from; k < n; ++k)
+            left[k] -= c.height * c.whole[k - c.from];
+    }
+    QVector<Event> found;
+    for (const Copy &c : copies) {
+        double bestScore = 0.0, bestDelay = 0.0, bestHeight = 0.0, bestTop = 0.0;
+        for (double d = c.from - windowLead; d < c.to - windowLead; d += splitStep) {
+            if (std::abs(d - c.delay) < splitSamples)
+                continue;
+            const double a = rate * std::max(0.0, d - launchSample);
+            const QVector<double> w = skinline::dispersed(launch.pulse, a, d, c.from, c.to);
+            double ww = 0.0, wy = 0.0, top = 0.0;
+            for (int k = 0; k < w.size(); ++k) {
+                ww += w[k] * w[k];
+                wy += w[k] * left[c.from + k];
+                top = std::max(top, std::abs(w[k]));
+            }
+            if (!(ww > 0.0))
+                continue;
+            const double score = wy / std::sqrt(ww) / noise;
+            if (std::abs(score) > std::abs(bestScore)) {
+                bestScore = score;
+                bestDelay = d;
+                bestHeight = wy / ww;
+                bestTop = top;
+            }
+        }
+        if (std::abs(bestScore) < splitLevel || std::abs(bestHeight) < splitShare * std::abs(c.height))
+            continue;
+        const double a = rate * std::max(0.0, bestDelay - launchSample);
+        Event e;
+        e.sample = std::max(end, int(std::ceil(bestDelay + launch.pulse.start)));
+        e.peakSample = std::clamp(int(std::lround(bestDelay + copyPeak(launch, a))), e.sample, n - 1);
+        e.polarity = bestHeight > 0.0 ? Polarity::Up : Polarity::Down;
+        e.amplitude = std::abs(bestHeight) * bestTop;
+        e.size = e.amplitude / launchAmplitude;
+        found.append(e);
+    }
+    return found;
+}
+
 void fitCoefficients(QVector<Event> &events, const QVector<double> &trace, const QVector<double> &restLevel,
-                     const QVector<double> &launchTailPart, const Decay &decay, int end, double noise)
+                     const QVector<double> &launchTailPart, const Decay &decay, int end, double noise,
+                     QVector<Event> *hidden = nullptr)
 {
     const int n = trace.size();
     if (events.size() < 2)
@@ -1081,15 +1304,27 @@ void fitCoefficients(QVector<Event> &events, const QVector<double> &trace, const
     QVector<double> y(n);
     for (int k = 0; k < n; ++k)
         y[k] = trace[k] - restLevel[k];
-    const LaunchCopy launch = launchCopy(y, events.first(), end, decay);
     for (int k = end; k < n; ++k)
         y[k] -= launchTailPart[k];
 
-    const double rate = fitRate(events, y, launch, end, noise);
+    // Of the edges the launch pulse leaves open, the one whose copies fit
+    // the reflections best: they meet the edge at other fractions of a
+    // sample.
+    const QVector<LaunchCopy> candidates = launchCopies(y, events.first(), end, decay, noise);
+    LaunchCopy launch = candidates.first();
+    Rate fitted = fitRate(events, y, launch, end, noise);
+    for (int i = 1; i < candidates.size(); ++i) {
+        const Rate trial = fitRate(events, y, candidates[i], end, noise);
+        if (trial.misfit < fitted.misfit) {
+            fitted = trial;
+            launch = candidates[i];
+        }
+    }
+    const double rate = fitted.rate;
     QVector<Copy> copies = copyWindows(events, end, n);
     placeCopies(copies, events, y, launch, rate);
     for (Copy &c : copies)
-        c.whole = skinline::dispersed(launch.shape, launch.area, c.a, c.delay, c.from, n);
+        c.whole = skinline::dispersed(launch.pulse, c.a, c.delay, c.from, n);
 
     // The rate fitted again with each copy at its own arrival, then the
     // arrivals once more at that rate.
@@ -1098,16 +1333,19 @@ void fitCoefficients(QVector<Event> &events, const QVector<double> &trace, const
     refineArrivals(copies, trace, launchTailPart, level, launch, launchSample, end, rate);
     for (int k = end; k < n; ++k)
         y[k] = trace[k] - launchTailPart[k] - level[k];
-    const double arrivedRate = fitRate(events, y, launch, end, noise, copies);
+    const double arrivedRate = fitRate(events, y, launch, end, noise, copies).rate;
     for (Copy &c : copies) {
         c.a = arrivedRate * std::max(0.0, c.delay - launchSample);
-        c.whole = skinline::dispersed(launch.shape, launch.area, c.a, c.delay, c.from, n);
+        c.whole = skinline::dispersed(launch.pulse, c.a, c.delay, c.from, n);
     }
     level = jointFit(copies, trace, launchTailPart, end, noise);
     refineArrivals(copies, trace, launchTailPart, level, launch, launchSample, end, arrivedRate);
     for (Copy &c : copies)
-        c.whole = skinline::dispersed(launch.shape, launch.area, c.a, c.delay, c.from, n);
-    jointFit(copies, trace, launchTailPart, end, noise);
+        c.whole = skinline::dispersed(launch.pulse, c.a, c.delay, c.from, n);
+    level = jointFit(copies, trace, launchTailPart, end, noise);
+    if (hidden)
+        *hidden = hiddenPulses(copies, trace, launchTailPart, level, launch, launchSample, end, arrivedRate, noise,
+                               events.first().amplitude);
 
     // Divided by what the discontinuities before each let through, there
     // and back; echoes are no discontinuities.
@@ -1257,8 +1495,30 @@ QVector<Event> findEvents(const QVector<quint16> &samples, Coefficients coeffici
             result.append(event);
     }
     markEchoes(result);
-    if (coefficients == Coefficients::Fitted)
-        fitCoefficients(result, trace, baseline, tail, decay, end, noise);
+    if (coefficients == Coefficients::Fitted) {
+        // Two reflections too close for the finder show as one copy that
+        // leaves the other in what it does not fit.
+        QVector<Event> hidden;
+        fitCoefficients(result, trace, baseline, tail, decay, end, noise, &hidden);
+        // One that would start before its neighbour's extreme, or peak after
+        // the next one starts, is no pulse of its own.
+        bool added = false;
+        for (const Event &h : qAsConst(hidden)) {
+            const auto at = std::upper_bound(result.begin() + 1, result.end(), h.sample,
+                                             [](int sample, const Event &e) { return sample < e.sample; });
+            if ((at - 1)->peakSample < h.sample && (at == result.end() || h.peakSample < at->sample)) {
+                const int index = int(at - result.begin());
+                for (Event &e : result) {
+                    if (e.echoOf >= index)
+                        ++e.echoOf;
+                }
+                result.insert(index, h);
+                added = true;
+            }
+        }
+        if (added)
+            fitCoefficients(result, trace, baseline, tail, decay, end, noise);
+    }
     return result;
 }
 

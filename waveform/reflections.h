@@ -33,7 +33,8 @@ struct Event
 /// Whether findEvents() works out each reflection's rho.
 enum class Coefficients {
     Fitted,     ///< fitted, as described at findEvents()
-    Skipped     ///< left at 0, for a caller that needs only where the pulses are
+    Skipped     ///< left at 0, for a caller that needs only where the pulses are; a
+                ///< reflection hidden on another's tail (see findEvents) stays unseen
 };
 
 /// Standard deviation of the noise: the spread (median absolute deviation) of
@@ -62,8 +63,10 @@ QVector<double> estimateBaseline(const QVector<double> &trace, double noise);
 ///
 /// Each reflection's rho comes from its area, which the line keeps, not from
 /// its height, which the line's loss takes: every reflection is fitted as a
-/// copy of the trace's own launch pulse (its samples to its extreme, then its
-/// own decay carried on, without the front end's ringing) sent through a
+/// copy of the trace's own launch pulse, modelled between its samples (a
+/// raised-cosine edge fitted to them, then its own decay carried on, without
+/// the front end's ringing; of the edges its samples cannot tell apart, the
+/// one whose copies fit the strongest reflections best) sent through a
 /// skin-effect line (skinline) whose dispersion grows with the reflection's
 /// delay at one rate for the whole cable, fitted to all of its reflections
 /// together. Each copy's arrival is then fitted between samples on its own,
@@ -73,11 +76,16 @@ QVector<double> estimateBaseline(const QVector<double> &trace, double noise);
 /// reflections that overlap share out what they overlap and a long low tail
 /// is the copy's, never the level's; each copy's height is its area over the
 /// launch pulse's, its tail past the end of the record included.
+/// Where what the copies leave in one's window fits a further copy standing
+/// ten noise deviations out of it, a tenth of that copy's height or more and
+/// two samples or more from its arrival, and starting past its extreme, that
+/// is a reflection of its own, which the finder took for the other's tail:
+/// it is added, as the copy shows it, and every copy fitted again.
 /// An area over the launch pulse's is rho times what the discontinuities
 /// before it let through, there and back, 1 − rho² each; that is divided
 /// out. rhoError adds three standard deviations of the noise's part to
-/// shares of rho for the launch pulse's area and shape (5 %), the line's
-/// loss at DC and the model's shape (3.5 % for each unit of dispersion),
+/// shares of rho for the launch pulse's area and its model's edge (2 %), the
+/// line's loss at DC and the model's shape (3.5 % for each unit of dispersion),
 /// the tail beyond the record (a quarter of it), reflections that overlap
 /// (50 %), and what the errors of the discontinuities before it make of
 /// their transmission. It is at most 3.

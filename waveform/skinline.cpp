@@ -1,5 +1,6 @@
 #include "skinline.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace skinline {
@@ -18,42 +19,64 @@ double rampResponse(double a, double t)
     return (t + 0.5 * a * a) * std::erfc(z) - a * std::sqrt(t / pi) * std::exp(-z * z);
 }
 
-QVector<double> dispersed(const QVector<double> &shape, double area, double a, double delay, int from, int to)
+Polyline polyline(double start, int perSample, const QVector<int> &at, const QVector<double> &value)
+{
+    Polyline line;
+    line.start = start;
+    line.perSample = std::max(1, perSample);
+    const int count = std::min(at.size(), value.size());
+    const double step = 1.0 / line.perSample;
+    double slope = 0.0;
+    for (int i = 0; i < count; ++i) {
+        const double after = i + 1 < count ? (value[i + 1] - value[i]) / ((at[i + 1] - at[i]) * step) : 0.0;
+        line.at.append(at[i]);
+        line.change.append(after - slope);
+        slope = after;
+        if (i + 1 < count)
+            line.area += 0.5 * (value[i] + value[i + 1]) * (at[i + 1] - at[i]) * step;
+    }
+    return line;
+}
+
+QVector<double> dispersed(const Polyline &pulse, double a, double delay, int from, int to)
 {
     const int count = std::max(0, to - from);
     QVector<double> result(count, 0.0);
-    if (count == 0 || shape.isEmpty() || !(area != 0.0) || !std::isfinite(delay))
+    if (count == 0 || pulse.at.isEmpty() || !(pulse.area != 0.0) || !std::isfinite(delay))
         return result;
-    // A sample of the pulse, a triangle one sample wide either side, through
-    // the line: the second difference of the ramp response. Sample k of the
-    // result meets sample j of the pulse n = k − whole − j samples on, the
-    // fraction of the delay put aside, so one table of the ramp response, at
-    // n − fraction for n from −1 on, serves every pair.
-    const double whole = std::floor(delay);
-    const double fraction = delay - whole;
-    const double lastReach = to - 1 - whole;
-    if (lastReach < 0.0)
+    // The pulse is a sum of ramps, one at each knot, so through the line a
+    // sum of ramp responses. Sample k meets the knot `at` steps on at
+    // n = (k − whole)·perSample − at steps, the fraction of the start put
+    // aside, so one table of the ramp response serves every pair.
+    const int per = pulse.perSample;
+    const double step = 1.0 / per;
+    const double placed = delay + pulse.start;
+    const double whole = std::floor(placed);
+    const double fraction = placed - whole;
+    const double highest = (to - 1 - whole) * per;
+    if (!(highest > 0.0) || highest > 1e9)
         return result;
-    const int last = int(std::min(lastReach, double(to - from) + shape.size()));
-    QVector<double> ramp(last + 3);
+    const int high = int(highest);
+    const int earliest = *std::min_element(pulse.at.cbegin(), pulse.at.cend());
+    const int latest = *std::max_element(pulse.at.cbegin(), pulse.at.cend());
+    const int low = std::max(0, int(std::max(-1e9, (from - whole) * per)) - latest);
+    QVector<double> ramp(high - low + 1);
     for (int i = 0; i < ramp.size(); ++i)
-        ramp[i] = rampResponse(a, double(i - 1) - fraction);
-    const double *r = ramp.constData() + 1;
-    const double *p = shape.constData();
+        ramp[i] = rampResponse(a, (low + i) * step - fraction);
+    const double *r = ramp.constData();
     double *out = result.data();
     for (int k = 0; k < count; ++k) {
-        const double reach = from + k - whole;
-        if (reach < 0.0)
+        const double reach = (from + k - whole) * per;
+        if (reach - earliest < low)
             continue;
-        // Pulse samples that arrived, within the table's reach.
-        const int upto = int(std::min(reach, double(shape.size() - 1)));
-        const int lowest = int(std::max(0.0, reach - last));
+        const int base = int(reach) - low;
         double sum = 0.0;
-        for (int j = lowest; j <= upto; ++j) {
-            const int n = int(reach) - j;
-            sum += p[j] * (r[n + 1] - 2.0 * r[n] + r[n - 1]);
+        for (int j = 0; j < pulse.at.size(); ++j) {
+            const int n = base - pulse.at[j];
+            if (n >= 0)
+                sum += pulse.change[j] * r[n];
         }
-        out[k] = sum / area;
+        out[k] = sum / pulse.area;
     }
     return result;
 }

@@ -17,12 +17,27 @@ namespace skinline {
 /// t without dispersion, 0 before t = 0.
 double rampResponse(double a, double t);
 
-/// A sampled pulse `shape` (sample j of it at j, linear between samples,
-/// its area the sum of its samples) sent through the line of dispersion `a`
-/// and arriving `delay` samples late (a fraction allowed): its samples
-/// `from` to `to` − 1, divided by the pulse's area, so the whole of it, to
-/// infinity, sums to 1.
-QVector<double> dispersed(const QVector<double> &shape, double area, double a, double delay, int from, int to);
+/// A pulse straight between knots on a grid of `perSample` steps a sample
+/// that begins `start` samples (a fraction allowed) after the time it is
+/// placed at: the steps from there where its slope changes, and by how much.
+/// It rests at 0 before its first knot and after its last.
+struct Polyline
+{
+    double start = 0.0;
+    int perSample = 1;
+    QVector<int> at;
+    QVector<double> change;
+    double area = 0.0;
+};
+
+/// The polyline through the points (`at` steps of the grid, `value`), in
+/// order of `at`, none before another; the first and last values are 0.
+Polyline polyline(double start, int perSample, const QVector<int> &at, const QVector<double> &value);
+
+/// `pulse` sent through the line of dispersion `a`, placed `delay` samples
+/// late (a fraction allowed): its samples `from` to `to` − 1, divided by the
+/// pulse's area, so the whole of it, to infinity, sums to 1.
+QVector<double> dispersed(const Polyline &pulse, double a, double delay, int from, int to);
 
 } // namespace skinline
 

@@ -175,6 +175,8 @@ private slots:
     void conditions();
     void coefficients_data();
     void coefficients();
+    void hiddenPair_data();
+    void hiddenPair();
     void launchAndSkipped();
 };
 
@@ -597,32 +599,32 @@ void tst_Reflections::coefficients_data()
             traceshape::Scene scene = skinCable(60);
             addAt(scene, sample, kind.second);
             // Far out the line's shape strays most from the fit's.
-            QTest::addRow("%s at sample %d", kind.first, sample) << scene << (sample < 100 ? 0.05 : 0.10) << true;
+            QTest::addRow("%s at sample %d", kind.first, sample) << scene << (sample < 100 ? 0.02 : 0.12) << true;
         }
     }
     // Two reflections a few samples apart, each with its own rho.
     traceshape::Scene splice = skinCable(40);
     addAt(splice, 150, 0.1);
     addAt(splice, 156, -0.8);
-    QTest::newRow("a splice 6 samples before a short") << splice << 0.12 << false;
+    QTest::newRow("a splice 6 samples before a short") << splice << 0.07 << false;
     traceshape::Scene wet = skinCable(40);
     addAt(wet, 200, -0.35);
     addAt(wet, 206, 0.35);
-    QTest::newRow("a wet section, down then up") << wet << 0.12 << false;
+    QTest::newRow("a wet section, down then up") << wet << 0.07 << false;
     traceshape::Scene split = skinCable(40);
     addAt(split, 120, 0.35);
     addAt(split, 125, -0.35);
-    QTest::newRow("a split section, up then down") << split << 0.12 << false;
+    QTest::newRow("a split section, up then down") << split << 0.07 << false;
     // Behind a strong discontinuity only 1 − Γ² of the pulse goes on and
     // comes back; rho is the far one's own.
     traceshape::Scene behind = skinCable(60);
     addAt(behind, 90, -0.6);
     addAt(behind, 260, 1.0);
-    QTest::newRow("an open behind a short") << behind << 0.25 << true;
+    QTest::newRow("an open behind a short") << behind << 0.08 << true;
     // Most of a far reflection's tail runs off the end of the record.
     traceshape::Scene offTheEnd = skinCable(60);
     addAt(offTheEnd, 494, -1.0);
-    QTest::newRow("a dead short whose tail runs off the record") << offTheEnd << 0.3 << false;
+    QTest::newRow("a dead short whose tail runs off the record") << offTheEnd << 0.25 << false;
 }
 
 void tst_Reflections::coefficients()
@@ -632,9 +634,8 @@ void tst_Reflections::coefficients()
     QFETCH(bool, kindSure);
 
     // Known to read low, past what rhoError allows: a weak reflection far
-    // out, and one behind a strong discontinuity.
-    const QByteArray tag = QTest::currentDataTag();
-    const bool readsLow = tag == "resistive short at sample 380" || tag == "an open behind a short";
+    // out.
+    const bool readsLow = QByteArray(QTest::currentDataTag()) == "resistive short at sample 380";
     for (quint64 seed = 1; seed <= 6; ++seed) {
         scene.seed = seed;
         const traceshape::Trace trace = traceshape::render(scene);
@@ -680,6 +681,47 @@ void tst_Reflections::launchAndSkipped()
         QCOMPARE(skipped[i].size, fitted[i].size);
         QCOMPARE(skipped[i].rho, 0.0);
         QCOMPARE(skipped[i].rhoError, 0.0);
+    }
+}
+
+void tst_Reflections::hiddenPair_data()
+{
+    QTest::addColumn<int>("first");
+    QTest::addColumn<double>("firstGamma");
+    QTest::addColumn<int>("second");
+    QTest::addColumn<double>("secondGamma");
+    // A weaker reflection of the other polarity on the tail of a strong one,
+    // which the finder alone takes for that one's tail.
+    QTest::newRow("a short 6 samples behind an open") << 250 << 0.6 << 256 << -0.3;
+    QTest::newRow("an open 6 samples behind a short") << 250 << -0.6 << 256 << 0.3;
+}
+
+void tst_Reflections::hiddenPair()
+{
+    QFETCH(int, first);
+    QFETCH(double, firstGamma);
+    QFETCH(int, second);
+    QFETCH(double, secondGamma);
+    for (quint64 seed = 1; seed <= 6; ++seed) {
+        traceshape::Scene scene = skinCable(40);
+        scene.seed = seed;
+        addAt(scene, first, firstGamma);
+        addAt(scene, second, secondGamma);
+        const traceshape::Trace trace = traceshape::render(scene);
+        const QVector<quint16> samples(trace.samples.begin(), trace.samples.end());
+        const QVector<Event> fitted = reflections::findEvents(samples);
+        const QVector<Event> skipped = reflections::findEvents(samples, reflections::Coefficients::Skipped);
+        QString found = QStringLiteral("seed %1:").arg(seed);
+        for (const Event &e : fitted)
+            found += QStringLiteral(" %1 rho %2;").arg(e.sample).arg(e.rho, 0, 'f', 3);
+        QVERIFY2(skipped.size() == 2, qPrintable(found));
+        QVERIFY2(fitted.size() == 3, qPrintable(found));
+        QVERIFY2(std::abs(fitted[1].sample - first) <= 2, qPrintable(found));
+        QVERIFY2(std::abs(fitted[2].sample - second) <= 2, qPrintable(found));
+        QVERIFY2(fitted[2].sample > fitted[1].peakSample, qPrintable(found));
+        QVERIFY2(fitted[2].polarity == (secondGamma > 0 ? Polarity::Up : Polarity::Down), qPrintable(found));
+        QVERIFY2(std::abs(fitted[1].rho - firstGamma) <= 0.08, qPrintable(found));
+        QVERIFY2(std::abs(fitted[2].rho - secondGamma) <= 0.12, qPrintable(found));
     }
 }
 

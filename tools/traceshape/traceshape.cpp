@@ -9,9 +9,9 @@ namespace traceshape {
 
 double pulse(double t, double rise, double decay)
 {
-    if (t < 0.0)
-        return 0.0;
     const double u = t + 0.5;
+    if (u <= 0.0)
+        return 0.0;
     if (u < rise)
         return 0.5 * (1.0 - std::cos(kPi * u / rise));
     return std::exp(-(u - rise) / decay);
@@ -59,24 +59,27 @@ std::vector<double> skinPulse(double a, int samples)
 {
     // The pulse's own shape in steps fine against its edge, each met by the
     // share of the line's response that arrives within its step: both on one
-    // grid, so the shares are differences of one table.
+    // grid, so the shares are differences of one table. The edge begins half
+    // a sample before the start, so the steps do too.
     constexpr int perSample = 20;
+    constexpr int lead = perSample / 2;
     constexpr double step = 1.0 / perSample;
     const int widest = static_cast<int>(25.0 * kLaunchDecay) * perSample;
     const int count = std::max(0, samples);
     std::vector<double> shape(static_cast<size_t>(widest));
     for (int i = 0; i < widest; ++i)
-        shape[static_cast<size_t>(i)] = pulse(i * step, kLaunchRise, kLaunchDecay);
-    std::vector<double> arrived(static_cast<size_t>(count * perSample + 2));
+        shape[static_cast<size_t>(i)] = pulse((i - lead) * step, kLaunchRise, kLaunchDecay);
+    std::vector<double> arrived(static_cast<size_t>(count * perSample + lead + 2));
     for (size_t m = 0; m < arrived.size(); ++m)
         arrived[m] = skinArrived(a, (static_cast<double>(m) - 0.5) * step);
     std::vector<double> result(static_cast<size_t>(count));
     for (int k = 0; k < count; ++k) {
-        // The step at u = i step meets what arrives between k − u − step/2
-        // and k − u + step/2: without dispersion, all of it at u = k.
+        // The step at t = (i − lead) step meets what arrives between
+        // k − t − step/2 and k − t + step/2: without dispersion, all of it
+        // at t = k.
         double sum = 0.0;
-        for (int i = 0; i < widest && i < k * perSample + 1; ++i) {
-            const int upper = k * perSample - i + 1;
+        for (int i = 0; i < widest && i < k * perSample + lead + 1; ++i) {
+            const int upper = k * perSample + lead - i + 1;
             sum += shape[static_cast<size_t>(i)]
                    * (arrived[static_cast<size_t>(upper)] - arrived[static_cast<size_t>(std::max(0, upper - 1))]);
         }
