@@ -407,7 +407,7 @@ void tst_JvdFetch::forceFetchesAgain()
     // Going on must not fetch again what --force has just fetched; NV 3 had
     // no file, so no file is left from earlier.
     const QString tail = QStringLiteral("  NV Slot: 3: Communication Error: 0\n"
-                                        "To fetch the registers this run did not write, run:\n"
+                                        "To fetch the register this run did not write, run:\n"
                                         "  jvd fetch --port %1 --nv 3 -o %2 --force\n")
                              .arg(sim->portPath(), archive);
     QVERIFY2(run.err.endsWith(tail), qPrintable(run.err));
@@ -506,7 +506,7 @@ void tst_JvdFetch::markersInFolderName_data()
     QTest::newRow("forced, one failed")
         << "%1%2" << QStringList{"nv001.jvd", "nv002.jvd"} << "silent" << QStringList{"--nv", "1-2", "--force"} << 3
         << QStringList{"jvd: fetching 2 registers into %F",
-                       "jvd: still from an earlier fetch, these files in %F were not replaced:", "  NV Slot: 2: nv002.jvd",
+                       "jvd: still from an earlier fetch, this file in %F was not replaced:", "  NV Slot: 2: nv002.jvd",
                        "  jvd fetch --port %P --nv 2 -o %F --force"};
 }
 
