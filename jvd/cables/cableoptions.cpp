@@ -16,6 +16,7 @@ namespace {
 const QString vpName = QStringLiteral("vp");
 const QString vpErrorName = QStringLiteral("vp-error");
 const QString cableName = QStringLiteral("cable");
+const QString z0Name = QStringLiteral("z0");
 const QString saveName = QStringLiteral("save");
 
 } // namespace
@@ -46,6 +47,11 @@ std::optional<int> readVp(const cli::Invocation &call, GivenVp *given)
         if (const auto stop = call.readVpError(&given->vpError))
             return stop;
     }
+    const bool takesZ0 = call.takes(z0Name);
+    if (takesZ0) {
+        if (const auto stop = call.readZ0(&given->z0))
+            return stop;
+    }
     if (call.isSet(cableName)) {
         cablestore::Calibration calibration;
         const cablestore::Outcome found = cablestore::find(call.value(cableName), &calibration);
@@ -55,21 +61,9 @@ std::optional<int> readVp(const cli::Invocation &call, GivenVp *given)
         given->vp = calibration.vp;
         if (takesVpError && !call.isSet(vpErrorName))
             given->vpError = calibration.vpError;
+        if (takesZ0 && !given->z0)
+            given->z0 = calibration.z0;
     }
-    return std::nullopt;
-}
-
-std::optional<int> readZ0(const cli::Invocation &call, std::optional<double> *z0)
-{
-    if (const auto stop = call.readZ0(z0))
-        return stop;
-    if (*z0 || !call.isSet(cableName))
-        return std::nullopt;
-    cablestore::Calibration calibration;
-    const cablestore::Outcome found = cablestore::find(call.value(cableName), &calibration);
-    if (!found.ok())
-        return storeFailure(call, found);
-    *z0 = calibration.z0;
     return std::nullopt;
 }
 

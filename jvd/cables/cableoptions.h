@@ -22,20 +22,17 @@ struct GivenVp
     bool given = false;   ///< false: each file's stored Vp, and vpError from --vp-error alone
     double vp = 0.0;
     double vpError = 0.0;
+    /// --z0 where the command takes it, else the cable's Z0 with --cable; empty without either
+    std::optional<double> z0;
 };
 
 /// The Vp given by --vp or --cable, and its error: --vp-error when the
-/// command takes it and it is given, else the cable's, else 0. Returns the
+/// command takes it and it is given, else the cable's, else 0; and the Z0
+/// likewise, --z0 before the cable's. The cable store is read once. Returns the
 /// exit code when a value is wrong, both --vp and --cable are given or no
 /// cable of that name is saved (ExitUsage), or when the cable store cannot
 /// be read (ExitFileError).
 std::optional<int> readVp(const cli::Invocation &call, GivenVp *given);
-
-/// The cable's characteristic impedance for a shunt's resistance: --z0, else
-/// with --cable the Z0 saved with the cable, else nothing. Returns the exit
-/// code when the value is wrong or the cable store cannot be read; call it
-/// after readVp(), which names an unknown cable.
-std::optional<int> readZ0(const cli::Invocation &call, std::optional<double> *z0);
 
 /// The one waveform file of a command that takes exactly one, with the Vp to
 /// measure it at: --vp or --cable when given, else the file's own. Returns

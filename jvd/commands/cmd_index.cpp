@@ -81,8 +81,8 @@ QString polarityText(reflections::Polarity polarity)
 }
 
 /// The row of a readable file: everything the page shows of it.
-void describe(const recordcodec::DecodedRecord &record, const QString &title, const Settings &settings,
-              indexpage::Row *row)
+void describe(const recordcodec::DecodedRecord &record, const QVector<reflections::Event> &events,
+              const QString &title, const Settings &settings, indexpage::Row *row)
 {
     const double vp = vpFor(record, settings);
     row->title = jvdfile::oneLine(title);
@@ -98,14 +98,14 @@ void describe(const recordcodec::DecodedRecord &record, const QString &title, co
     row->distanceFeet = distance.feetText();
     row->distanceKey = measurement::distance(measurement::metresFactor, gap, vp);
 
-    const QVector<reflections::Event> events = reflections::findEvents(record.samples);
     if (const auto fault = faultwords::firstFault(events)) {
         row->traceFault = faultkind::name(faultkind::classify(fault->rho));
         if (settings.z0) {
             if (const auto resistance = faultkind::shuntResistance(fault->rho, fault->rhoError, *settings.z0))
                 row->traceFaultOhms = faultwords::resistanceText(*resistance);
         }
-        row->traceFaultDetail = tr("sample %1, rho %2").arg(fault->sample).arg(faultwords::rhoText(fault->rho, fault->rhoError));
+        row->traceFaultDetail =
+            tr("sample %1, rho %2").arg(QString::number(fault->sample), faultwords::rhoText(fault->rho, fault->rhoError));
     }
     const QVector<reflections::Event> own = reflections::ownReflections(events);
     if (own.isEmpty())
@@ -123,8 +123,8 @@ void describe(const recordcodec::DecodedRecord &record, const QString &title, co
 
 /// The row's mark and changes against the baseline folder's file of the
 /// same name, worded as jvd compare words them.
-void compareWithBaseline(const recordcodec::DecodedRecord &record, const Settings &settings,
-                         const QString &baselinePath, indexpage::Row *row)
+void compareWithBaseline(const recordcodec::DecodedRecord &record, const QVector<reflections::Event> &events,
+                         const Settings &settings, const QString &baselinePath, indexpage::Row *row)
 {
     row->baseline = indexpage::Baseline::Changed;
     if (!QFileInfo(baselinePath).isFile()) {
@@ -138,7 +138,8 @@ void compareWithBaseline(const recordcodec::DecodedRecord &record, const Setting
         return;
     }
     const recordcodec::DecodedRecord earlier = recordcodec::decodeRecord(loaded.contents.rawText);
-    const comparison::Result result = comparison::compare(earlier.samples, record.samples);
+    const comparison::Result result =
+        comparison::compare(earlier.samples, record.samples, reflections::findEvents(earlier.samples), events);
     if (!result.aligned) {
         // As jvd compare says it, for each trace that lacks one.
         if (result.baselineLaunch < 0)
@@ -176,8 +177,7 @@ int cmdIndex(const QStringList &arguments, QTextStream &out, QTextStream &err)
     settings.vpGiven = given.given;
     settings.vp = given.vp;
     settings.vpError = given.vpError;
-    if (const auto stop = cableoptions::readZ0(call, &settings.z0))
-        return *stop;
+    settings.z0 = given.z0;
 
     const QDir folder(folders.first());
     if (!QFileInfo(folder.path()).isDir()) {
@@ -229,9 +229,11 @@ int cmdIndex(const QStringList &arguments, QTextStream &out, QTextStream &err)
             const jvdfile::Loaded loaded = jvdfile::load(path);
             if (loaded.error == jvdfile::LoadError::None) {
                 const recordcodec::DecodedRecord record = recordcodec::decodeRecord(loaded.contents.rawText);
-                describe(record, loaded.contents.title, settings, &row);
+                // The fit is the costly part: once a trace, for its row and its comparison.
+                const QVector<reflections::Event> events = reflections::findEvents(record.samples);
+                describe(record, events, loaded.contents.title, settings, &row);
                 if (!baselinePaths.at(i).isEmpty())
-                    compareWithBaseline(record, settings, baselinePaths.at(i), &row);
+                    compareWithBaseline(record, events, settings, baselinePaths.at(i), &row);
             } else {
                 row.problem = jvdfile::loadErrorMessage(row.fileName, loaded);
                 messages[i] = jvdfile::loadErrorMessage(path, loaded);

@@ -197,9 +197,7 @@ int cmdReflections(const QStringList &arguments, QTextStream &out, QTextStream &
     cableoptions::GivenVp given;
     if (const auto stop = cableoptions::readVp(call, &given))
         return *stop;
-    std::optional<double> z0;
-    if (const auto stop = cableoptions::readZ0(call, &z0))
-        return *stop;
+    const std::optional<double> z0 = given.z0;
 
     const auto found = [&](const cli::Waveform &waveform) {
         const double vp = given.given ? given.vp : cli::storedVp(waveform.record);

@@ -3,10 +3,11 @@
 #include "checkedwriter.h"
 #include "cli.h"
 #include "commands.h"
-#include "faultwords.h"
 #include "comparison.h"
+#include "faultwords.h"
 #include "jvdfile.h"
 #include "measurement.h"
+#include "reflections.h"
 #include "reportpage.h"
 #include "tracecolors.h"
 #include "twoendsrequest.h"
@@ -203,12 +204,12 @@ int cmdReport(const QStringList &arguments, QTextStream &out, QTextStream &err)
     if (const auto stop = cableoptions::readVp(call, &given))
         return *stop;
     double vp = given.vp;
-    std::optional<double> z0;
-    if (const auto stop = cableoptions::readZ0(call, &z0))
-        return *stop;
+    const std::optional<double> z0 = given.z0;
 
     int status = ExitSuccess;
     reportpage::Content content;
+    // The first trace's reflections, fitted once for its fault line and its comparison.
+    QVector<reflections::Event> firstEvents;
     cli::Waveform baseline;
     if (call.isSet(referenceOption) && !cli::loadWaveform(call.value(referenceOption), &baseline, err)) {
         cli::report(tr("%1 not written: the baseline cannot be read").arg(QDir::toNativeSeparators(output)), err);
@@ -230,7 +231,8 @@ int cmdReport(const QStringList &arguments, QTextStream &out, QTextStream &err)
             if (!given.given)
                 vp = cli::storedVp(first);
             content.faultType = measurement::faultTypeText(first.faultType);
-            if (const auto fault = faultwords::firstFault(reflections::findEvents(first.samples)))
+            firstEvents = reflections::findEvents(first.samples);
+            if (const auto fault = faultwords::firstFault(firstEvents))
                 content.traceFault = faultwords::described(*fault, z0);
         }
         addTrace(&content, waveform);
@@ -249,8 +251,9 @@ int cmdReport(const QStringList &arguments, QTextStream &out, QTextStream &err)
     }
     if (call.isSet(referenceOption)) {
         reportpage::Reference reference{QFileInfo(baseline.path).fileName(),
-                                        comparison::compare(baseline.record.samples,
-                                                            content.traces.first().samples)};
+                                        comparison::compare(baseline.record.samples, content.traces.first().samples,
+                                                            reflections::findEvents(baseline.record.samples),
+                                                            firstEvents)};
         if (!reference.comparison.aligned) {
             cli::report(tr("%1 not written: no launch pulse to align the baseline and %2 on")
                             .arg(QDir::toNativeSeparators(output), content.traces.first().name),
