@@ -5,6 +5,7 @@
 #include "words.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
 
 namespace cableoptions {
@@ -155,7 +156,7 @@ int Save::keep(double vp, double vpError, double metres, const QStringList &file
     calibration.vpError = vpError;
     calibration.lengthMetres = metres;
     for (const QString &file : files)
-        calibration.files << cli::nativePath(QFileInfo(file).absoluteFilePath());
+        calibration.files << QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath());
     // checkName() refused a wrong one.
     call.readZ0(&calibration.z0);
     calibration.saved = QDateTime::currentDateTimeUtc();

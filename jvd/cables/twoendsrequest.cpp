@@ -5,6 +5,7 @@
 #include "recordcodec.h"
 #include "words.h"
 
+#include <QDir>
 #include <QTextStream>
 
 namespace twoendsrequest {
@@ -89,7 +90,7 @@ Findings findings(const Ends &ends)
 {
     Findings result;
     const twoends::Location &location = ends.location;
-    const QString paths[] = {cli::nativePath(ends.a.path), cli::nativePath(ends.b.path)};
+    const QString paths[] = {QDir::toNativeSeparators(ends.a.path), QDir::toNativeSeparators(ends.b.path)};
     const twoends::Side *sides[] = {&location.a, &location.b};
     // A trace that cannot serve outranks a wrong sample, which outranks a
     // disagreement; the first finding of the highest rank says why.

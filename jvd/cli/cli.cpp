@@ -252,9 +252,4 @@ double storedVp(const recordcodec::DecodedRecord &record)
     return measurement::vpText(qint16(record.velocity())).toDouble();
 }
 
-QString nativePath(const QString &path)
-{
-    return QDir::toNativeSeparators(path);
-}
-
 } // namespace cli

@@ -155,9 +155,6 @@ int eachWaveform(const QStringList &files, bool json, QTextStream &out, QTextStr
 /// The Vp the velocity box shows when Reset Vp takes it from this record.
 double storedVp(const recordcodec::DecodedRecord &record);
 
-/// A path as messages show it: with the system's own separators.
-QString nativePath(const QString &path);
-
 } // namespace cli
 
 #endif

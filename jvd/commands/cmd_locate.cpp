@@ -5,6 +5,7 @@
 #include "twoendsrequest.h"
 #include "words.h"
 
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -89,7 +90,7 @@ void writeText(const twoendsrequest::Ends &ends, QTextStream &out)
     for (const auto &[label, side, waveform] :
          {std::make_tuple(tr("A"), &location.a, &ends.a), std::make_tuple(tr("B"), &location.b, &ends.b)}) {
         line(label, tr("%1, launch at sample %2, fault at sample %3 (%4)")
-                        .arg(cli::nativePath(waveform->path), QString::number(side->launch),
+                        .arg(QDir::toNativeSeparators(waveform->path), QString::number(side->launch),
                              QString::number(side->fault), polarityName(side->polarity)));
     }
     const twoends::Rounded rounded = twoends::rounded(location);
@@ -119,7 +120,7 @@ QJsonObject sideJson(const twoends::Side &side, const cli::Waveform &waveform)
     const bool found = side.launch >= 0 && side.fault > side.launch;
     const measurement::DistanceWithError single = found ? singleEnded(side, waveform) : measurement::DistanceWithError();
     return QJsonObject{
-        {QStringLiteral("file"), cli::nativePath(waveform.path)},
+        {QStringLiteral("file"), QDir::toNativeSeparators(waveform.path)},
         {QStringLiteral("launch"), figure(side.launch >= 0, side.launch)},
         {QStringLiteral("onset"), figure(found, side.fault)},
         {QStringLiteral("polarity"), found ? QJsonValue(polarityName(side.polarity)) : QJsonValue()},

@@ -4,6 +4,7 @@
 #include "measurement.h"
 #include "words.h"
 
+#include <QDir>
 #include <QTextStream>
 
 #include <algorithm>
@@ -84,7 +85,7 @@ int cmdVp(const QStringList &arguments, QTextStream &out, QTextStream &err)
     if (!cli::loadWaveform(files.first(), &waveform, err))
         return ExitFileError;
     const recordcodec::DecodedRecord &record = waveform.record;
-    const QString name = cli::nativePath(waveform.path);
+    const QString name = QDir::toNativeSeparators(waveform.path);
     const double gap = std::abs(measurement::cursorDistance(record.cursor1, record.cursor2));
     if (gap == 0.0) {
         cli::report(tr("%1: both cursors stand at sample %2, so no Vp gives a length")

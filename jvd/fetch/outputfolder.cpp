@@ -16,7 +16,7 @@ namespace {
 /// A path as the user wrote it, or the current folder in full for ".".
 QString folderName(const QString &path)
 {
-    return cli::nativePath(path == QLatin1String(".") ? QDir::currentPath() : path);
+    return QDir::toNativeSeparators(path == QLatin1String(".") ? QDir::currentPath() : path);
 }
 
 /// The folder's permission bits keep this user from making files in it.

@@ -700,9 +700,8 @@ void tst_JvdCables::keepRefusesWhatCannotBeRead()
     QCOMPARE(save(feeder, "short-135m.jvd", QStringLiteral("150m")).code, 0);
     const QByteArray store = testfiles::readAll(storePath());
     cablestore::Calibration calibration{QStringLiteral("new"), vp, vpError, metres, {QStringLiteral("/a.jvd")},
-                                        dated ? QDateTime::currentDateTimeUtc() : QDateTime()};
-    if (!(z0 < 0.0))
-        calibration.z0 = z0;
+                                        dated ? QDateTime::currentDateTimeUtc() : QDateTime(),
+                                        z0 < 0.0 ? std::nullopt : std::optional<double>(z0)};
     const cablestore::Outcome outcome = cablestore::keep(calibration);
     QVERIFY(outcome.status == cablestore::Status::Invalid);
     QVERIFY(!outcome.message.isEmpty());
@@ -716,7 +715,7 @@ void tst_JvdCables::calibrationOfTwoFiles()
     const QDateTime moment(QDate(2026, 3, 1), QTime(10, 0, 5), Qt::UTC);
     const cablestore::Calibration calibration{
         QStringLiteral("Loop 7"), 0.6543, 0.0021, 1234.5,
-        {QStringLiteral("/site/loop7-a.jvd"), QStringLiteral("/site/loop7-b.jvd")}, moment};
+        {QStringLiteral("/site/loop7-a.jvd"), QStringLiteral("/site/loop7-b.jvd")}, moment, std::nullopt};
     bool replaced = true;
     QVERIFY2(cablestore::keep(calibration, &replaced).ok(), "kept");
     QVERIFY(!replaced);
