@@ -45,9 +45,10 @@ const QString atNames[] = {QStringLiteral("at-a"), QStringLiteral("at-b")};
 cli::Option atOption(int end)
 {
     return {{atNames[end]}, QStringLiteral("N"),
-            end == 0 ? QT_TRANSLATE_NOOP("jvd", "on A, the reflection that starts at sample N (within 3) is\n"
+            end == 0 ? QT_TRANSLATE_NOOP("jvd", "on A, the reflection that starts at sample N (within %1) is\n"
                                                 "the fault; jvd reflections lists them")
-                     : QT_TRANSLATE_NOOP("jvd", "the same on B")};
+                     : QT_TRANSLATE_NOOP("jvd", "the same on B"),
+            false, end == 0 ? QString::number(twoends::reachSamples) : QString()};
 }
 
 std::optional<int> readRequest(const cli::Invocation &call, Request *request)
