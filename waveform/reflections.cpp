@@ -143,10 +143,11 @@ QVector<double> quietLine(const QVector<double> &trace, const QVector<bool> &mas
 
     // Within the record's quiet stretch the bell is the same everywhere;
     // past a few of its widths it weighs nothing a double holds against the
-    // near samples, so only those within reach are summed.
+    // near samples, so only those within reach are summed. Inside a long
+    // pulse it reaches further: it is tabled out to the whole record.
     const int reach = std::min(n, int(std::ceil(bellReach * baselineWidth)));
-    QVector<double> bell(reach + 1);
-    for (int d = 0; d <= reach; ++d)
+    QVector<double> bell(n + 1);
+    for (int d = 0; d <= n; ++d)
         bell[d] = std::exp(-0.5 * (double(d) / baselineWidth) * (double(d) / baselineWidth));
     const double *weightAt = bell.constData();
     const double *y = trace.constData();
@@ -155,18 +156,18 @@ QVector<double> quietLine(const QVector<double> &trace, const QVector<bool> &mas
     for (int k = 0; k < n; ++k) {
         const int gap = std::max({0, k - quiet.last(), quiet.first() - k});
         double sum = 0.0, sumX = 0.0, sumXX = 0.0, sumY = 0.0, sumXY = 0.0;
-        const auto add = [&](int j, double w) {
-            const double d = j - k;
-            sum += w;
-            sumX += w * d;
-            sumXX += w * d * d;
-            sumY += w * y[j];
-            sumXY += w * d * y[j];
-        };
         if (gap == 0) {
-            for (int j = std::max(0, k - reach); j <= std::min(n - 1, k + reach); ++j) {
-                if (!skip[j])
-                    add(j, weightAt[std::abs(j - k)]);
+            const int last = std::min(n - 1, k + reach);
+            for (int j = std::max(0, k - reach); j <= last; ++j) {
+                if (skip[j])
+                    continue;
+                const double w = weightAt[std::abs(j - k)];
+                const double d = j - k;
+                sum += w;
+                sumX += w * d;
+                sumXX += w * d * d;
+                sumY += w * y[j];
+                sumXY += w * d * y[j];
             }
         }
         // Inside a pulse longer than the reach, and past the quiet stretch,
@@ -184,8 +185,14 @@ QVector<double> quietLine(const QVector<double> &trace, const QVector<bool> &mas
             const auto first = std::lower_bound(quiet.cbegin(), quiet.cend(), int(std::floor(k - span)));
             const auto last = std::upper_bound(quiet.cbegin(), quiet.cend(), int(std::ceil(k + span)));
             for (auto j = first; j != last; ++j) {
-                const double d = (*j - k) / width;
-                add(*j, std::exp(-0.5 * d * d));
+                const double d = *j - k;
+                const double u = d / width;
+                const double w = gap == 0 ? weightAt[std::abs(*j - k)] : std::exp(-0.5 * u * u);
+                sum += w;
+                sumX += w * d;
+                sumXX += w * d * d;
+                sumY += w * y[*j];
+                sumXY += w * d * y[*j];
             }
         }
         const double meanX = sumX / sum;
@@ -446,10 +453,11 @@ Found eventsOf(const QVector<Pulse> &pulses, const QVector<double> &residual, do
     const int n = residual.size();
     Found found;
     int previousPeak = -1;
+    QVector<double> negated(n);
+    for (int k = 0; k < n; ++k)
+        negated[k] = -residual[k];
     for (const Pulse &pulse : pulses) {
-        QVector<double> z(n);
-        for (int k = 0; k < n; ++k)
-            z[k] = pulse.sign * residual[k];
+        const QVector<double> &z = pulse.sign > 0 ? residual : negated;
         const int first = std::max(0, previousPeak);
         // With no sample before its extreme to rise from (the extreme is the
         // record's first sample), a pulse rose from the baseline.
@@ -665,6 +673,7 @@ struct LaunchCopy
     skinline::Polyline pulse;
     double area = 0.0;
     int length = 0;
+    bool nowhereNegative = true;
 };
 
 /// A unit pulse whose raised-cosine edge rises from `onset` for `rise`
@@ -816,6 +825,7 @@ LaunchCopy sampledCopy(const QVector<double> &x, const Event &launch, int end)
     copy.pulse.area = std::max(copy.pulse.area, x[launch.peakSample]);
     copy.area = copy.pulse.area;
     copy.length = shape.size() + 1;
+    copy.nowhereNegative = std::all_of(shape.cbegin(), shape.cend(), [](double v) { return v >= 0.0; });
     return copy;
 }
 
@@ -836,10 +846,20 @@ QVector<LaunchCopy> launchCopies(const QVector<double> &residual, const Event &l
 /// dispersion `a` has its extreme, between samples.
 double copyPeak(const LaunchCopy &launch, double a)
 {
-    const int span = launch.length + int(a * a / 2.0) + 4;
-    const QVector<double> copy = skinline::dispersed(launch.pulse, a, 0.0, 0, span);
+    // The line's impulse response rises until a²/6 samples and falls after,
+    // so a pulse that is nowhere negative peaks between a²/6 after its start
+    // and a²/6 after its end; the samples around that stretch are enough.
+    int from = 0;
+    int to = launch.length + int(a * a / 2.0) + 4;
+    if (launch.nowhereNegative) {
+        const double rising = a * a / 6.0;
+        const double pulseEnd = launch.pulse.start + double(launch.pulse.at.last()) / launch.pulse.perSample;
+        from = std::max(0, int(std::floor(launch.pulse.start + rising)) - 2);
+        to = std::max(from + 3, int(std::ceil(pulseEnd + rising)) + 3);
+    }
+    const QVector<double> copy = skinline::dispersed(launch.pulse, a, 0.0, from, to);
     const int at = int(std::max_element(copy.begin(), copy.end()) - copy.begin());
-    return at + vertexOffset(copy, at, 1.0);
+    return from + at + vertexOffset(copy, at, 1.0);
 }
 
 /// One reflection fitted as a copy of the launch pulse.

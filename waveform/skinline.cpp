@@ -64,6 +64,9 @@ QVector<double> dispersed(const Polyline &pulse, double a, double delay, int fro
     for (int i = 0; i < ramp.size(); ++i)
         ramp[i] = rampResponse(a, (low + i) * step - fraction);
     const double *r = ramp.constData();
+    const int *at = pulse.at.constData();
+    const double *change = pulse.change.constData();
+    const int knots = pulse.at.size();
     double *out = result.data();
     for (int k = 0; k < count; ++k) {
         const double reach = (from + k - whole) * per;
@@ -71,10 +74,10 @@ QVector<double> dispersed(const Polyline &pulse, double a, double delay, int fro
             continue;
         const int base = int(reach) - low;
         double sum = 0.0;
-        for (int j = 0; j < pulse.at.size(); ++j) {
-            const int n = base - pulse.at[j];
+        for (int j = 0; j < knots; ++j) {
+            const int n = base - at[j];
             if (n >= 0)
-                sum += pulse.change[j] * r[n];
+                sum += change[j] * r[n];
         }
         out[k] = sum / pulse.area;
     }
