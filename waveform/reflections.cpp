@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 #include <vector>
 
 namespace reflections {
@@ -47,11 +48,18 @@ constexpr int windowTrail = 8;          // and these samples more
 constexpr int rateEvents = 6;           // the strongest reflections the dispersion is fitted to
 constexpr double coarseRates[] = {0.0, 0.0015, 0.003, 0.005, 0.0075, 0.011, 0.016, 0.024, 0.035, 0.05};
 constexpr int goldenSteps = 6;
+constexpr int wholeRateSteps = 10;      // golden sections of the rate fitted on the whole record
 constexpr int largestGroup = 6;         // copies fitted together at most
 constexpr double ridgeShare = 1e-9;     // of the largest diagonal, for a copy out of sight
 constexpr double arrivalStep = 0.5;     // samples: the first trial moves of a copy's arrival, halved thrice
 constexpr double arrivalReach = 1.5;    // and the furthest it moves
-constexpr double levelKnots = 48.0;     // samples between the knots of the resting level's spline
+constexpr double levelKnots = 96.0;     // samples between the knots of the resting level's spline: stiff
+                                        // enough to leave a reflection's long tail to its copy
+constexpr double looseKnots = 48.0;     // and of the looser level hidden reflections are sought against, which
+                                        // leaves no stretch of wander for one
+constexpr int wholeRateRounds = 2;      // the rate fitted on the whole record, the arrivals after it, so often,
+constexpr int wholeRateCopies = 16;     // for at most so many reflections: a trace more crowded is no cable's
+                                        // run of faults, and its windows' rate stands
 constexpr double splitLevel = 10.0;     // noise deviations a hidden second reflection stands out by
 constexpr double splitShare = 0.1;      // of the copy it hides behind, at least
 constexpr double splitSamples = 2.0;    // from that copy's arrival, at least
@@ -1049,6 +1057,34 @@ struct Rate
     double misfit = 0.0; ///< the sum of squares the copies leave over their windows
 };
 
+/// The rate between `low` and `high` where `misfit` is least, by `steps`
+/// golden sections: the better of the last two trials.
+template<typename Misfit>
+Rate goldenMinimum(double low, double high, int steps, Misfit misfit)
+{
+    const double golden = (std::sqrt(5.0) - 1.0) / 2.0;
+    double left = high - golden * (high - low);
+    double right = low + golden * (high - low);
+    double leftMisfit = misfit(left);
+    double rightMisfit = misfit(right);
+    for (int step = 0; step < steps; ++step) {
+        if (leftMisfit < rightMisfit) {
+            high = right;
+            right = left;
+            rightMisfit = leftMisfit;
+            left = high - golden * (high - low);
+            leftMisfit = misfit(left);
+        } else {
+            low = left;
+            left = right;
+            leftMisfit = rightMisfit;
+            right = low + golden * (high - low);
+            rightMisfit = misfit(right);
+        }
+    }
+    return leftMisfit < rightMisfit ? Rate{left, leftMisfit} : Rate{right, rightMisfit};
+}
+
 Rate fitRate(const QVector<Event> &events, const QVector<double> &y, const LaunchCopy &launch, int end,
                double noise, const QVector<Copy> &arrived = {})
 {
@@ -1089,31 +1125,11 @@ Rate fitRate(const QVector<Event> &events, const QVector<double> &y, const Launc
             bestMisfit = value;
         }
     }
-    double low = coarseRates[std::max(0, best - 1)];
-    double high = coarseRates[std::min(rates - 1, best + 1)];
-    const double golden = (std::sqrt(5.0) - 1.0) / 2.0;
-    double left = high - golden * (high - low);
-    double right = low + golden * (high - low);
-    double leftMisfit = misfit(left);
-    double rightMisfit = misfit(right);
-    for (int step = 0; step < goldenSteps; ++step) {
-        if (leftMisfit < rightMisfit) {
-            high = right;
-            right = left;
-            rightMisfit = leftMisfit;
-            left = high - golden * (high - low);
-            leftMisfit = misfit(left);
-        } else {
-            low = left;
-            left = right;
-            leftMisfit = rightMisfit;
-            right = low + golden * (high - low);
-            rightMisfit = misfit(right);
-        }
-    }
-    if (std::min(leftMisfit, rightMisfit) > bestMisfit)
+    const Rate refined = goldenMinimum(coarseRates[std::max(0, best - 1)], coarseRates[std::min(rates - 1, best + 1)],
+                                       goldenSteps, misfit);
+    if (refined.misfit > bestMisfit)
         return {coarseRates[best], bestMisfit};
-    return leftMisfit < rightMisfit ? Rate{left, leftMisfit} : Rate{right, rightMisfit};
+    return refined;
 }
 
 /// Whether another copy's window overlaps that of copy `i`.
@@ -1146,20 +1162,21 @@ double bspline(double u)
 }
 
 /// Every copy's height fitted at once with the level the trace rests at, a
-/// smooth spline from `end` to the end of the record, by least squares over
+/// smooth spline from `end` to the end of the record, its knots
+/// `knotSpacing` apart, by least squares over
 /// all of those samples, the launch pulse's tail taken out first. A
 /// reflection's long low tail is then the copy's, never the level's, and
 /// copies that overlap share out what they overlap. Each height's standard
 /// deviation for a noise of `noise` too. Returns the level, 0 before `end`.
 QVector<double> jointFit(QVector<Copy> &copies, const QVector<double> &trace, const QVector<double> &launchTailPart,
-                         int end, double noise)
+                         int end, double noise, double knotSpacing = levelKnots)
 {
     const int n = trace.size();
     const int m = copies.size();
     QVector<double> level(n, 0.0);
     if (end >= n || m == 0)
         return level;
-    const double span = double(n - 1 - end) / levelKnots;
+    const double span = double(n - 1 - end) / knotSpacing;
     const int knots = int(std::floor(span)) + 4;
     const int p = m + knots;
     Normal normal(p);
@@ -1175,7 +1192,7 @@ QVector<double> jointFit(QVector<Copy> &copies, const QVector<double> &trace, co
                 used.push_back(i);
             }
         }
-        const double u = (k - end) / levelKnots;
+        const double u = (k - end) / knotSpacing;
         const int cell = std::min(int(u), knots - 4);
         for (int b = cell; b < cell + 4; ++b) {
             row[size_t(m + b)] = bspline(u - b + 3.0);
@@ -1199,7 +1216,7 @@ QVector<double> jointFit(QVector<Copy> &copies, const QVector<double> &trace, co
         copies[i].spread = noise * std::sqrt(std::max(0.0, solution.variances[size_t(i)]));
     }
     for (int k = end; k < n; ++k) {
-        const double u = (k - end) / levelKnots;
+        const double u = (k - end) / knotSpacing;
         const int cell = std::min(int(u), knots - 4);
         for (int b = cell; b < cell + 4; ++b)
             level[k] += solved[size_t(m + b)] * bspline(u - b + 3.0);
@@ -1255,6 +1272,65 @@ void refineArrivals(QVector<Copy> &copies, const QVector<double> &trace, const Q
         c.a = rate * std::max(0.0, c.delay - launchSample);
         c.window = skinline::dispersed(launch.pulse, c.a, c.delay, c.from, c.to);
     }
+}
+
+/// The sum of squares the copies and the level leave from `end` to the end
+/// of the record, each copy's whole response through a line of dispersion
+/// `rate`, at its own arrival.
+double wholeRecordMisfit(QVector<Copy> copies, const QVector<double> &trace, const QVector<double> &launchTailPart,
+                         const LaunchCopy &launch, int launchSample, int end, double noise, double rate)
+{
+    const int n = trace.size();
+    for (Copy &c : copies) {
+        c.a = rate * std::max(0.0, c.delay - launchSample);
+        c.whole = skinline::dispersed(launch.pulse, c.a, c.delay, c.from, n);
+    }
+    const QVector<double> level = jointFit(copies, trace, launchTailPart, end, noise);
+    QVector<double> left(n, 0.0);
+    for (int k = end; k < n; ++k)
+        left[k] = trace[k] - launchTailPart[k] - level[k];
+    for (const Copy &c : qAsConst(copies)) {
+        for (int k = c.from; k < n; ++k)
+            left[k] -= c.height * c.whole[k - c.from];
+    }
+    double squares = 0.0;
+    for (int k = end; k < n; ++k)
+        squares += left[k] * left[k];
+    return squares;
+}
+
+/// The dispersion rate that fits the whole record best, every copy's tail
+/// and the level included, the arrivals kept: golden sections between no
+/// dispersion and twice `start`. A far reflection's window holds too little
+/// of its tail to pin the rate, and its rho follows the rate nearly one for
+/// one, as most of its area lies in the tail. Of more than rateEvents
+/// copies, the largest are fitted and the rest held as they are.
+double wholeRecordRate(const QVector<Copy> &copies, const QVector<double> &trace, const QVector<double> &launchTailPart,
+                       const LaunchCopy &launch, int launchSample, int end, double noise, double start)
+{
+    QVector<Copy> fitted = copies;
+    QVector<double> held = trace;
+    if (copies.size() > rateEvents) {
+        QVector<int> order(copies.size());
+        std::iota(order.begin(), order.end(), 0);
+        std::stable_sort(order.begin(), order.end(), [&copies](int a, int b) {
+            return std::abs(copies[a].height) > std::abs(copies[b].height);
+        });
+        for (auto i = order.cbegin() + rateEvents; i != order.cend(); ++i) {
+            const Copy &c = copies[*i];
+            for (int k = c.from; k < held.size(); ++k)
+                held[k] -= c.height * c.whole[k - c.from];
+        }
+        order.resize(rateEvents);
+        std::sort(order.begin(), order.end());
+        fitted.clear();
+        for (const int i : qAsConst(order))
+            fitted.append(copies[i]);
+    }
+    const auto misfit = [&](double rate) {
+        return wholeRecordMisfit(fitted, held, launchTailPart, launch, launchSample, end, noise, rate);
+    };
+    return goldenMinimum(0.0, std::max(2.0 * start, coarseRates[1]), wholeRateSteps, misfit).rate;
 }
 
 /// Fills in every reflection's rho and rhoError as findEvents() describes.
@@ -1363,9 +1439,27 @@ void fitCoefficients(QVector<Event> &events, const QVector<double> &trace, const
     for (Copy &c : copies)
         c.whole = skinline::dispersed(launch.pulse, c.a, c.delay, c.from, n);
     level = jointFit(copies, trace, launchTailPart, end, noise);
-    if (hidden)
-        *hidden = hiddenPulses(copies, trace, launchTailPart, level, launch, launchSample, end, arrivedRate, noise,
+    // Then the rate on the whole record, tails and all, and the arrivals
+    // again at it.
+    double wholeRate = arrivedRate;
+    for (int round = 0; round < (copies.size() <= wholeRateCopies ? wholeRateRounds : 0); ++round) {
+        wholeRate = wholeRecordRate(copies, trace, launchTailPart, launch, launchSample, end, noise, wholeRate);
+        for (Copy &c : copies) {
+            c.a = wholeRate * std::max(0.0, c.delay - launchSample);
+            c.whole = skinline::dispersed(launch.pulse, c.a, c.delay, c.from, n);
+        }
+        level = jointFit(copies, trace, launchTailPart, end, noise);
+        refineArrivals(copies, trace, launchTailPart, level, launch, launchSample, end, wholeRate);
+        for (Copy &c : copies)
+            c.whole = skinline::dispersed(launch.pulse, c.a, c.delay, c.from, n);
+        level = jointFit(copies, trace, launchTailPart, end, noise);
+    }
+    if (hidden) {
+        QVector<Copy> loose = copies;
+        const QVector<double> looseLevel = jointFit(loose, trace, launchTailPart, end, noise, looseKnots);
+        *hidden = hiddenPulses(loose, trace, launchTailPart, looseLevel, launch, launchSample, end, wholeRate, noise,
                                events.first().amplitude);
+    }
 
     // Divided by what the discontinuities before each let through, there
     // and back; echoes are no discontinuities.

@@ -70,15 +70,19 @@ QVector<double> estimateBaseline(const QVector<double> &trace, double noise);
 /// skin-effect line (skinline) whose dispersion grows with the reflection's
 /// delay at one rate for the whole cable, fitted to all of its reflections
 /// together. Each copy's arrival is then fitted between samples on its own,
-/// the rate fitted again with those arrivals, and the arrivals once more.
+/// the rate fitted again with those arrivals, and the arrivals once more;
+/// then, twice, the rate on the whole record, every copy's tail and the level
+/// included, and the arrivals after it (for a trace of at most 16
+/// reflections): a far reflection's rho follows the rate nearly one for one.
 /// The copies' heights are fitted jointly with the level the trace rests at
 /// (a smooth spline over the whole record past the launch pulse), so
 /// reflections that overlap share out what they overlap and a long low tail
 /// is the copy's, never the level's; each copy's height is its area over the
 /// launch pulse's, its tail past the end of the record included.
-/// Where what the copies leave in one's window fits a further copy standing
-/// ten noise deviations out of it, a tenth of that copy's height or more and
-/// two samples or more from its arrival, and starting past its extreme, that
+/// Where what the copies leave in one's window, against a looser level,
+/// fits a further copy standing ten noise deviations out of it, a tenth of
+/// that copy's height or more and two samples or more from its arrival, and
+/// starting past its extreme, that
 /// is a reflection of its own, which the finder took for the other's tail:
 /// it is added, as the copy shows it, and every copy fitted again.
 /// An area over the launch pulse's is rho times what the discontinuities

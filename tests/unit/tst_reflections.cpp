@@ -598,8 +598,8 @@ void tst_Reflections::coefficients_data()
         for (const int sample : {40, 380}) {
             traceshape::Scene scene = skinCable(60);
             addAt(scene, sample, kind.second);
-            // Far out the line's shape strays most from the fit's.
-            QTest::addRow("%s at sample %d", kind.first, sample) << scene << (sample < 100 ? 0.02 : 0.12) << true;
+            // Far out the line's rate is least sure, and rho follows it.
+            QTest::addRow("%s at sample %d", kind.first, sample) << scene << (sample < 100 ? 0.02 : 0.08) << true;
         }
     }
     // Two reflections a few samples apart, each with its own rho.
@@ -633,9 +633,6 @@ void tst_Reflections::coefficients()
     QFETCH(double, within);
     QFETCH(bool, kindSure);
 
-    // Known to read low, past what rhoError allows: a weak reflection far
-    // out.
-    const bool readsLow = QByteArray(QTest::currentDataTag()) == "resistive short at sample 380";
     for (quint64 seed = 1; seed <= 6; ++seed) {
         scene.seed = seed;
         const traceshape::Trace trace = traceshape::render(scene);
@@ -652,7 +649,7 @@ void tst_Reflections::coefficients()
             QVERIFY2(std::abs(event.sample - truth.sample) <= 2, qPrintable(which));
             QVERIFY2(event.polarity == (truth.gamma > 0 ? Polarity::Up : Polarity::Down), qPrintable(which));
             QVERIFY2(std::abs(event.rho - truth.gamma) <= within, qPrintable(which));
-            QVERIFY2(readsLow || std::abs(event.rho - truth.gamma) <= event.rhoError, qPrintable(which));
+            QVERIFY2(std::abs(event.rho - truth.gamma) <= event.rhoError, qPrintable(which));
             QVERIFY2(event.rhoError < 0.5 * std::abs(truth.gamma) || !kindSure, qPrintable(which));
             QVERIFY2(!kindSure || faultkind::classify(event.rho) == faultkind::classify(truth.gamma), qPrintable(which));
         }
