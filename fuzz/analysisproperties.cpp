@@ -381,13 +381,17 @@ QString twoEndsFailure(const QVector<quint16> &trace, const QVector<quint16> &ot
 }
 
 bool sampled = false;
+// A fitted input costs the fuzzer tens of times an input without the fit
+// (most of them crowded with pulses); one in 32 keeps the fit's share of
+// the time near a half.
+constexpr uint fittedShare = 32;
 
 /// Whether an input has its reflections' rho fitted: every one, or when
-/// sampling one in eight, by a hash of its samples (a fuzzer's corpus
+/// sampling one in fittedShare, by a hash of its samples (a fuzzer's corpus
 /// repeats the same few values at any one place).
 bool fittedInput(const QVector<quint16> &trace)
 {
-    return !sampled || qHash(trace) % 8 == 0;
+    return !sampled || qHash(trace) % fittedShare == 0;
 }
 
 reflections::Coefficients coefficientsFor(bool fitted)
@@ -410,8 +414,8 @@ QString checkReflections(const QByteArray &input)
     const QVector<quint16> trace = fuzzinput::samples(reader);
 
     // Fitting each reflection's rho costs several times what finding the
-    // pulses does; when sampling, it runs for one input in eight, the pulses
-    // alone for the rest, to keep the fuzzer fast.
+    // pulses does; when sampling, it runs for one input in fittedShare, the
+    // pulses alone for the rest, to keep the fuzzer fast.
     const bool fitted = fittedInput(trace);
     const QVector<Event> events = reflections::findEvents(trace, coefficientsFor(fitted));
     QString failure = eventsFailure(events, trace, QStringLiteral("trace"));
@@ -455,8 +459,8 @@ QString checkComparison(const QByteArray &input)
         current[at] = reader.word();
     }
 
-    // When sampling, both traces' rho fitted for one input in eight, as for
-    // the finder's own target; for the rest the comparison weighs
+    // When sampling, both traces' rho fitted for one input in fittedShare,
+    // as for the finder's own target; for the rest the comparison weighs
     // reflections without rho.
     const reflections::Coefficients coefficients = coefficientsFor(fittedInput(baseline));
     const QVector<Event> baselineEvents = reflections::findEvents(baseline, coefficients);
