@@ -57,9 +57,9 @@ constexpr double levelKnots = 96.0;     // samples between the knots of the rest
                                         // enough to leave a reflection's long tail to its copy
 constexpr double looseKnots = 48.0;     // and of the looser level hidden reflections are sought against, which
                                         // leaves no stretch of wander for one
-constexpr int wholeRateRounds = 2;      // the rate fitted on the whole record, the arrivals after it, so often,
-constexpr int wholeRateCopies = 16;     // for at most so many reflections: a trace more crowded is no cable's
-                                        // run of faults, and its windows' rate stands
+constexpr int wholeRateCopies = 16;     // the rate fitted on the whole record for at most so many reflections:
+                                        // a trace more crowded is no cable's run of faults, and its windows'
+                                        // rate stands
 constexpr double splitLevel = 10.0;     // noise deviations a hidden second reflection stands out by
 constexpr double splitShare = 0.1;      // of the copy it hides behind, at least
 constexpr double splitSamples = 2.0;    // from that copy's arrival, at least
@@ -1274,15 +1274,42 @@ void refineArrivals(QVector<Copy> &copies, const QVector<double> &trace, const Q
     }
 }
 
+/// How long after its arrival a copy peaks, against the dispersion it met,
+/// from none to `reach`: a parabola through copyPeak() at none, half and all
+/// of it, as working it out for every trial of a rate would cost more than
+/// the rest of the trial.
+struct PeakLag
+{
+    PeakLag(const LaunchCopy &launch, double reach)
+        : reach(reach), none(copyPeak(launch, 0.0)), half(copyPeak(launch, reach / 2.0)), all(copyPeak(launch, reach))
+    {
+    }
+    double at(double a) const
+    {
+        const double x = reach > 0.0 ? a / reach : 0.0;
+        return none + x * (4.0 * half - 3.0 * none - all) + x * x * (2.0 * all + 2.0 * none - 4.0 * half);
+    }
+
+    double reach;
+    double none;
+    double half;
+    double all;
+};
+
 /// The sum of squares the copies and the level leave from `end` to the end
 /// of the record, each copy's whole response through a line of dispersion
-/// `rate`, at its own arrival.
-double wholeRecordMisfit(QVector<Copy> copies, const QVector<double> &trace, const QVector<double> &launchTailPart,
+/// `rate`, moved so that its extreme stays at its `peaks`: a copy that met
+/// more dispersion peaks later after its arrival, and where the trace peaks
+/// is what the samples pin.
+double wholeRecordMisfit(QVector<Copy> copies, const QVector<double> &peaks, const QVector<PeakLag> &lags,
+                         const QVector<double> &trace, const QVector<double> &launchTailPart,
                          const LaunchCopy &launch, int launchSample, int end, double noise, double rate)
 {
     const int n = trace.size();
-    for (Copy &c : copies) {
+    for (int i = 0; i < copies.size(); ++i) {
+        Copy &c = copies[i];
         c.a = rate * std::max(0.0, c.delay - launchSample);
+        c.delay = peaks[i] - lags[i].at(c.a);
         c.whole = skinline::dispersed(launch.pulse, c.a, c.delay, c.from, n);
     }
     const QVector<double> level = jointFit(copies, trace, launchTailPart, end, noise);
@@ -1300,7 +1327,7 @@ double wholeRecordMisfit(QVector<Copy> copies, const QVector<double> &trace, con
 }
 
 /// The dispersion rate that fits the whole record best, every copy's tail
-/// and the level included, the arrivals kept: golden sections between no
+/// and the level included, the extremes kept: golden sections between no
 /// dispersion and twice `start`. A far reflection's window holds too little
 /// of its tail to pin the rate, and its rho follows the rate nearly one for
 /// one, as most of its area lies in the tail. Of more than rateEvents
@@ -1327,10 +1354,17 @@ double wholeRecordRate(const QVector<Copy> &copies, const QVector<double> &trace
         for (const int i : qAsConst(order))
             fitted.append(copies[i]);
     }
+    const double highest = std::max(2.0 * start, coarseRates[1]);
+    QVector<double> peaks;
+    QVector<PeakLag> lags;
+    for (const Copy &c : qAsConst(fitted)) {
+        peaks.append(c.delay + copyPeak(launch, c.a));
+        lags.append(PeakLag(launch, highest * std::max(0.0, c.delay - launchSample)));
+    }
     const auto misfit = [&](double rate) {
-        return wholeRecordMisfit(fitted, held, launchTailPart, launch, launchSample, end, noise, rate);
+        return wholeRecordMisfit(fitted, peaks, lags, held, launchTailPart, launch, launchSample, end, noise, rate);
     };
-    return goldenMinimum(0.0, std::max(2.0 * start, coarseRates[1]), wholeRateSteps, misfit).rate;
+    return goldenMinimum(0.0, highest, wholeRateSteps, misfit).rate;
 }
 
 /// Fills in every reflection's rho and rhoError as findEvents() describes.
@@ -1439,13 +1473,15 @@ void fitCoefficients(QVector<Event> &events, const QVector<double> &trace, const
     for (Copy &c : copies)
         c.whole = skinline::dispersed(launch.pulse, c.a, c.delay, c.from, n);
     level = jointFit(copies, trace, launchTailPart, end, noise);
-    // Then the rate on the whole record, tails and all, and the arrivals
-    // again at it.
+    // Then the rate on the whole record, tails and all, each copy moved so
+    // that its extreme stays where it was, and the arrivals again at it.
     double wholeRate = arrivedRate;
-    for (int round = 0; round < (copies.size() <= wholeRateCopies ? wholeRateRounds : 0); ++round) {
-        wholeRate = wholeRecordRate(copies, trace, launchTailPart, launch, launchSample, end, noise, wholeRate);
+    if (copies.size() <= wholeRateCopies) {
+        wholeRate = wholeRecordRate(copies, trace, launchTailPart, launch, launchSample, end, noise, arrivedRate);
         for (Copy &c : copies) {
+            const double peak = c.delay + copyPeak(launch, c.a);
             c.a = wholeRate * std::max(0.0, c.delay - launchSample);
+            c.delay = peak - copyPeak(launch, c.a);
             c.whole = skinline::dispersed(launch.pulse, c.a, c.delay, c.from, n);
         }
         level = jointFit(copies, trace, launchTailPart, end, noise);

@@ -71,9 +71,10 @@ QVector<double> estimateBaseline(const QVector<double> &trace, double noise);
 /// delay at one rate for the whole cable, fitted to all of its reflections
 /// together. Each copy's arrival is then fitted between samples on its own,
 /// the rate fitted again with those arrivals, and the arrivals once more;
-/// then, twice, the rate on the whole record, every copy's tail and the level
-/// included, and the arrivals after it (for a trace of at most 16
-/// reflections): a far reflection's rho follows the rate nearly one for one.
+/// then the rate on the whole record, every copy's tail and the level
+/// included and its extreme held where the trace has it, and the arrivals
+/// after it (for a trace of at most 16 reflections): a far reflection's rho
+/// follows the rate nearly one for one.
 /// The copies' heights are fitted jointly with the level the trace rests at
 /// (a smooth spline over the whole record past the launch pulse), so
 /// reflections that overlap share out what they overlap and a long low tail
