@@ -681,7 +681,7 @@ struct LaunchCopy
     skinline::Polyline pulse;
     double area = 0.0;
     int length = 0;
-    bool nowhereNegative = true;
+    bool nowhereNegative = true; ///< so a copy's extreme lies where copyPeak() looks for it
 };
 
 /// A unit pulse whose raised-cosine edge rises from `onset` for `rise`
@@ -1463,16 +1463,21 @@ void fitCoefficients(QVector<Event> &events, const QVector<double> &trace, const
     refineArrivals(copies, trace, launchTailPart, level, launch, launchSample, end, rate);
     for (int k = end; k < n; ++k)
         y[k] = trace[k] - launchTailPart[k] - level[k];
+    // Each copy's arrival fitted again at `at`, with the level of the copies
+    // as they are; the level of the copies where they arrived.
+    const auto arriveAgain = [&](double at) {
+        refineArrivals(copies, trace, launchTailPart, jointFit(copies, trace, launchTailPart, end, noise), launch,
+                       launchSample, end, at);
+        for (Copy &c : copies)
+            c.whole = skinline::dispersed(launch.pulse, c.a, c.delay, c.from, n);
+        return jointFit(copies, trace, launchTailPart, end, noise);
+    };
     const double arrivedRate = fitRate(events, y, launch, end, noise, copies).rate;
     for (Copy &c : copies) {
         c.a = arrivedRate * std::max(0.0, c.delay - launchSample);
         c.whole = skinline::dispersed(launch.pulse, c.a, c.delay, c.from, n);
     }
-    level = jointFit(copies, trace, launchTailPart, end, noise);
-    refineArrivals(copies, trace, launchTailPart, level, launch, launchSample, end, arrivedRate);
-    for (Copy &c : copies)
-        c.whole = skinline::dispersed(launch.pulse, c.a, c.delay, c.from, n);
-    level = jointFit(copies, trace, launchTailPart, end, noise);
+    level = arriveAgain(arrivedRate);
     // Then the rate on the whole record, tails and all, each copy moved so
     // that its extreme stays where it was, and the arrivals again at it.
     double wholeRate = arrivedRate;
@@ -1484,11 +1489,7 @@ void fitCoefficients(QVector<Event> &events, const QVector<double> &trace, const
             c.delay = peak - copyPeak(launch, c.a);
             c.whole = skinline::dispersed(launch.pulse, c.a, c.delay, c.from, n);
         }
-        level = jointFit(copies, trace, launchTailPart, end, noise);
-        refineArrivals(copies, trace, launchTailPart, level, launch, launchSample, end, wholeRate);
-        for (Copy &c : copies)
-            c.whole = skinline::dispersed(launch.pulse, c.a, c.delay, c.from, n);
-        level = jointFit(copies, trace, launchTailPart, end, noise);
+        level = arriveAgain(wholeRate);
     }
     if (hidden) {
         QVector<Copy> loose = copies;
