@@ -2,6 +2,7 @@
 
 #include "argparse.h"
 #include "measurement.h"
+#include "optionnames.h"
 #include "words.h"
 
 #include <QDateTime>
@@ -12,19 +13,9 @@ namespace cableoptions {
 
 using jvd::tr;
 
-namespace {
-
-const QString vpName = QStringLiteral("vp");
-const QString vpErrorName = QStringLiteral("vp-error");
-const QString cableName = QStringLiteral("cable");
-const QString z0Name = QStringLiteral("z0");
-const QString saveName = QStringLiteral("save");
-
-} // namespace
-
 cli::Option cableOption(bool withVpError)
 {
-    return {{cableName}, QStringLiteral("NAME"),
+    return {{cli::optionname::cable}, QStringLiteral("NAME"),
             withVpError ? QT_TRANSLATE_NOOP("jvd", "the Vp saved as NAME by jvd vp or jvd locate --save (jvd\n"
                                                    "cables lists them) instead of --vp, with its error unless\n"
                                                    "--vp-error is given")
@@ -35,12 +26,12 @@ cli::Option cableOption(bool withVpError)
 std::optional<int> readVp(const cli::Invocation &call, GivenVp *given)
 {
     *given = GivenVp();
-    const bool takesVpError = call.takes(vpErrorName);
-    if (call.isSet(vpName) && call.isSet(cableName))
+    const bool takesVpError = call.takes(cli::optionname::vpError);
+    if (call.isSet(cli::optionname::vp) && call.isSet(cli::optionname::cable))
         return call.usageError(tr("give either --vp or --cable, not both"));
     QString reason;
-    if (call.isSet(vpName)) {
-        if (!parseVp(call.value(vpName), &given->vp, &reason))
+    if (call.isSet(cli::optionname::vp)) {
+        if (!parseVp(call.value(cli::optionname::vp), &given->vp, &reason))
             return call.usageError(reason);
         given->given = true;
     }
@@ -48,19 +39,19 @@ std::optional<int> readVp(const cli::Invocation &call, GivenVp *given)
         if (const auto stop = call.readVpError(&given->vpError))
             return stop;
     }
-    const bool takesZ0 = call.takes(z0Name);
+    const bool takesZ0 = call.takes(cli::optionname::z0);
     if (takesZ0) {
         if (const auto stop = call.readZ0(&given->z0))
             return stop;
     }
-    if (call.isSet(cableName)) {
+    if (call.isSet(cli::optionname::cable)) {
         cablestore::Calibration calibration;
-        const cablestore::Outcome found = cablestore::find(call.value(cableName), &calibration);
+        const cablestore::Outcome found = cablestore::find(call.value(cli::optionname::cable), &calibration);
         if (!found.ok())
             return storeFailure(call, found);
         given->given = true;
         given->vp = calibration.vp;
-        if (takesVpError && !call.isSet(vpErrorName))
+        if (takesVpError && !call.isSet(cli::optionname::vpError))
             given->vpError = calibration.vpError;
         if (takesZ0 && !given->z0)
             given->z0 = calibration.z0;
@@ -101,7 +92,7 @@ int storeFailure(const cli::Invocation &call, const cablestore::Outcome &outcome
 
 cli::Option Save::option(const char *description)
 {
-    return {{saveName}, QStringLiteral("NAME"), description};
+    return {{cli::optionname::save}, QStringLiteral("NAME"), description};
 }
 
 cli::Option Save::z0Option()
@@ -118,7 +109,7 @@ Save::Save(const cli::Invocation &call)
 
 bool Save::asked() const
 {
-    return call.isSet(saveName);
+    return call.isSet(cli::optionname::save);
 }
 
 std::optional<int> Save::checkName() const
@@ -130,7 +121,7 @@ std::optional<int> Save::checkName() const
         return call.usageError(tr("--z0 is kept with a cable, so it needs --save NAME"));
     if (!asked())
         return std::nullopt;
-    if (const QString problem = cablestore::nameProblem(call.value(saveName)); !problem.isEmpty())
+    if (const QString problem = cablestore::nameProblem(call.value(cli::optionname::save)); !problem.isEmpty())
         return call.usageError(problem);
     return std::nullopt;
 }
@@ -138,7 +129,7 @@ std::optional<int> Save::checkName() const
 int Save::refuse(const QString &why, int status) const
 {
     if (asked())
-        call.report(tr("cable '%1' not saved: %2").arg(call.value(saveName), why));
+        call.report(tr("cable '%1' not saved: %2").arg(call.value(cli::optionname::save), why));
     return status;
 }
 
@@ -151,7 +142,7 @@ int Save::keep(double vp, double vpError, double metres, const QStringList &file
                       ExitChanged);
     }
     cablestore::Calibration calibration;
-    calibration.name = call.value(saveName);
+    calibration.name = call.value(cli::optionname::save);
     calibration.vp = vp;
     calibration.vpError = vpError;
     calibration.lengthMetres = metres;

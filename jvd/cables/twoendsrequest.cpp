@@ -2,6 +2,7 @@
 
 #include "argparse.h"
 #include "measurement.h"
+#include "optionnames.h"
 #include "recordcodec.h"
 #include "words.h"
 
@@ -37,7 +38,6 @@ QString onsetWords(const QVector<int> &onsets)
 
 namespace {
 
-const QString lengthName = QStringLiteral("length");
 const QString atNames[] = {QStringLiteral("at-a"), QStringLiteral("at-b")};
 
 } // namespace
@@ -71,7 +71,7 @@ std::optional<int> readRequest(const cli::Invocation &call, Request *request)
 
 bool anyGiven(const cli::Invocation &call)
 {
-    return call.isSet(lengthName) || call.isSet(atNames[0]) || call.isSet(atNames[1]);
+    return call.isSet(cli::optionname::length) || call.isSet(atNames[0]) || call.isSet(atNames[1]);
 }
 
 bool read(const QString &fileA, const QString &fileB, const Request &request, Ends *ends, QTextStream &err)

@@ -4,6 +4,7 @@
 #include "jvdfile.h"
 #include "measurement.h"
 #include "optioncomplaint.h"
+#include "optionnames.h"
 #include "words.h"
 
 #include <QCommandLineParser>
@@ -19,11 +20,6 @@ namespace cli {
 using jvd::tr;
 
 namespace {
-
-const QString vpName = QStringLiteral("vp");
-const QString vpErrorName = QStringLiteral("vp-error");
-const QString lengthName = QStringLiteral("length");
-const QString z0Name = QStringLiteral("z0");
 
 /// An option's name with its dashes: "-o", "--output".
 QString dashed(const QString &name)
@@ -47,12 +43,12 @@ QString optionLabel(const Option &option)
 
 Option vpOption(const char *description)
 {
-    return {{vpName}, QStringLiteral("V"), description, false, measurement::computedVpRange()};
+    return {{optionname::vp}, QStringLiteral("V"), description, false, measurement::computedVpRange()};
 }
 
 Option vpErrorOption()
 {
-    return {{vpErrorName}, QStringLiteral("E"),
+    return {{optionname::vpError}, QStringLiteral("E"),
             QT_TRANSLATE_NOOP("jvd", "how far the Vp may be off (0 to 1, such as 0.01): each\n"
                                      "distance's error grows by E / Vp of the distance; without it\n"
                                      "the error is one sample step")};
@@ -60,14 +56,14 @@ Option vpErrorOption()
 
 Option lengthOption()
 {
-    return {{lengthName}, QStringLiteral("L"),
+    return {{optionname::length}, QStringLiteral("L"),
             QT_TRANSLATE_NOOP("jvd", "the cable's length in metres or feet: 850m, 2790ft; a bare\n"
                                      "number is metres")};
 }
 
 Option z0Option(const char *description)
 {
-    return {{z0Name}, QStringLiteral("OHMS"), description};
+    return {{optionname::z0}, QStringLiteral("OHMS"), description};
 }
 
 QVector<Option> allOptions(const CommandHelp &help)
@@ -136,7 +132,7 @@ int usageError(const CommandHelp &help, const QString &message, QTextStream &err
 Invocation::Invocation(const CommandHelp &help, const QStringList &arguments, QTextStream &out, QTextStream &err)
     : help(help), err(err)
 {
-    stopCode = parse(parser, joinLengthUnit(arguments, lengthName), help, out, err);
+    stopCode = parse(parser, joinLengthUnit(arguments, optionname::length), help, out, err);
 }
 
 bool Invocation::takes(const QString &option) const
@@ -147,10 +143,10 @@ bool Invocation::takes(const QString &option) const
 
 std::optional<int> Invocation::readLength(double *metres) const
 {
-    if (!isSet(lengthName))
+    if (!isSet(optionname::length))
         return usageError(tr("no length given (--length)"));
     QString reason;
-    if (!parseLength(value(lengthName), metres, &reason))
+    if (!parseLength(value(optionname::length), metres, &reason))
         return usageError(reason);
     return std::nullopt;
 }
@@ -159,7 +155,7 @@ QString Invocation::givenLength() const
 {
     double metres = 0.0;
     QString asTyped;
-    parseLength(value(lengthName), &metres, nullptr, &asTyped);
+    parseLength(value(optionname::length), &metres, nullptr, &asTyped);
     return asTyped;
 }
 
@@ -177,7 +173,7 @@ std::optional<int> Invocation::readVpError(double *vpError) const
 {
     *vpError = 0.0;
     QString reason;
-    if (isSet(vpErrorName) && !parseVpError(value(vpErrorName), vpError, &reason))
+    if (isSet(optionname::vpError) && !parseVpError(value(optionname::vpError), vpError, &reason))
         return usageError(reason);
     return std::nullopt;
 }
@@ -185,11 +181,11 @@ std::optional<int> Invocation::readVpError(double *vpError) const
 std::optional<int> Invocation::readZ0(std::optional<double> *ohms) const
 {
     ohms->reset();
-    if (!isSet(z0Name))
+    if (!isSet(optionname::z0))
         return std::nullopt;
     double given = 0.0;
     QString reason;
-    if (!parseZ0(value(z0Name), &given, &reason))
+    if (!parseZ0(value(optionname::z0), &given, &reason))
         return usageError(reason);
     *ohms = given;
     return std::nullopt;

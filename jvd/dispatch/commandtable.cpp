@@ -2,7 +2,6 @@
 
 #include "commands.h"
 
-
 namespace commandtable {
 
 namespace {

@@ -2,11 +2,12 @@
 #include "cableoptions.h"
 #include "checkedwriter.h"
 #include "cli.h"
-#include "commands.h"
+#include "guicommands.h"
 #include "comparison.h"
 #include "faultwords.h"
 #include "jvdfile.h"
 #include "measurement.h"
+#include "optionnames.h"
 #include "reflections.h"
 #include "reportpage.h"
 #include "tracecolors.h"
@@ -135,8 +136,8 @@ int writePage(const reportpage::Content &content, const QString &output, Format 
 int reportTwoEnds(const cli::Invocation &call, const QString &fileA, const QString &output, Format format,
                   QTextStream &err)
 {
-    for (const QString &alone : {QStringLiteral("cursors"), QStringLiteral("vp"), QStringLiteral("cable"),
-                                 QStringLiteral("vp-error"), QStringLiteral("z0"), referenceOption}) {
+    for (const QString &alone : {cursorsOption, cli::optionname::vp, cli::optionname::cable, cli::optionname::vpError,
+                                 cli::optionname::z0, referenceOption}) {
         if (call.isSet(alone))
             return call.usageError(tr("--%1 does not go with --two-ends").arg(alone));
     }

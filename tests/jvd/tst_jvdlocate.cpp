@@ -5,6 +5,7 @@
 #include "cablestore.h"
 #include "commands.h"
 #include "guicommands.h"
+#include "guicommands.h"
 #include "jvdtesthelpers.h"
 #include "pdfpage.h"
 #include "recordfixtures.h"

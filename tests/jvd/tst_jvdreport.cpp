@@ -1,4 +1,5 @@
 #include "commands.h"
+#include "guicommands.h"
 #include "filesizelimit.h"
 #include "jvdfile.h"
 #include "jvdtesthelpers.h"
